@@ -9,6 +9,7 @@ add_library(ipu_sim
   src/sim/exchange_phase.cpp
   src/sim/fault.cpp
   src/sim/fault_injector.cpp
+  src/sim/faulty_sram.cpp
   src/sim/host_link.cpp
   src/sim/host_route.cpp
   src/sim/program_check.cpp
@@ -16,18 +17,18 @@ add_library(ipu_sim
   src/sim/tile_memory.cpp
 )
 target_include_directories(ipu_sim PUBLIC include/sim)
-target_link_libraries(ipu_sim PUBLIC ipu_exchange PRIVATE ipu_scenario)
+target_link_libraries(ipu_sim PUBLIC ipu_exchange ipu_scenario PRIVATE ipu_text)
 quillmesh_warnings(ipu_sim)
 
 quillmesh_test(ipu_sim_tests
   SOURCES
-    tests/sim/fault_catalogue_test.cpp
     tests/sim/device_host_test.cpp
     tests/sim/device_program_test.cpp
     tests/sim/fault_injection_test.cpp
+    tests/sim/fault_space_test.cpp
     tests/sim/host_route_test.cpp
     tests/sim/tile_memory_test.cpp
-  LIBRARIES ipu_sim
+  LIBRARIES ipu_sim test_support
 )
 
 # Device data movement against memcpy of the same bytes (build Release).

@@ -9,8 +9,27 @@ namespace ipu_sim {
 
 using ipu_exchange::c600_tile_count;
 
-CycleLedger::CycleLedger(bool keep_steps)
+namespace {
+
+std::uint64_t& counter_of(TileCycles& total, StepKind kind) {
+    switch (kind) {
+        case StepKind::Compute:
+            return total.compute;
+        case StepKind::Exchange:
+            return total.exchange;
+        case StepKind::Synchronization:
+            return total.sync;
+        case StepKind::Idle:
+            break;
+    }
+    return total.idle;
+}
+
+}  // namespace
+
+CycleLedger::CycleLedger(bool keep_steps, FaultInjector& faults)
     : keep_steps_(keep_steps),
+      faults_(faults),
       next_local_index_(c600_tile_count, 0),
       totals_(c600_tile_count),
       steps_(c600_tile_count) {}
@@ -25,26 +44,11 @@ void CycleLedger::record(std::uint16_t tile, StepKind kind, std::uint64_t start,
     if (end <= start) {
         return;
     }
-    const std::uint64_t length = end - start;
-    TileCycles& total = totals_[tile];
-    switch (kind) {
-        case StepKind::Compute:
-            total.compute += length;
-            break;
-        case StepKind::Exchange:
-            total.exchange += length;
-            break;
-        case StepKind::Synchronization:
-            total.sync += length;
-            break;
-        case StepKind::Idle:
-            total.idle += length;
-            break;
-    }
+    count(tile, kind, end - start);
     if (!keep_steps_) {
         return;
     }
-    steps_[tile].push_back(StepRecord{
+    StepRecord step{
         .kind = kind,
         .start_cycle = start,
         .end_cycle = end,
@@ -54,7 +58,58 @@ void CycleLedger::record(std::uint16_t tile, StepKind kind, std::uint64_t start,
         .phase = phase,
         .epoch = epoch_,
         .metadata = std::move(metadata),
-    });
+    };
+    if (faults_.fires(FaultSite::ProfileRecords, tile)) {
+        file_faulty(tile, std::move(step));
+        return;
+    }
+    steps_[tile].push_back(std::move(step));
+}
+
+void CycleLedger::count(std::uint16_t tile, StepKind kind, std::uint64_t length) {
+    std::uint64_t& counter = counter_of(totals_[tile], kind);
+    counter += length;
+    if (!faults_.fires(FaultSite::ProfileCounters, tile)) {
+        return;
+    }
+    const std::uint64_t faulty = faults_.corrupt_value(counter);
+    if (faulty != counter) {
+        faults_.changed("cycle counter of tile " + std::to_string(tile) + " reads " +
+                        std::to_string(faulty) + " instead of " + std::to_string(counter));
+    }
+    counter = faulty;
+}
+
+void CycleLedger::file_faulty(std::uint16_t tile, StepRecord step) {
+    const FaultSpec& fault = *faults_.at(FaultSite::ProfileRecords);
+    std::uint16_t filed_under = tile;
+    switch (fault.kind) {
+        case FaultKind::Drop:
+            faults_.changed("a step of tile " + std::to_string(tile) + " was not recorded");
+            return;
+        case FaultKind::Misroute:
+            filed_under = static_cast<std::uint16_t>((tile + 1) % c600_tile_count);
+            faults_.changed("a step of tile " + std::to_string(tile) + " was filed under tile " +
+                            std::to_string(filed_under));
+            break;
+        case FaultKind::Swap:
+            std::swap(step.start_cycle, step.end_cycle);
+            faults_.changed("a step of tile " + std::to_string(tile) +
+                            " was recorded with start and end exchanged");
+            break;
+        case FaultKind::Mislabel:
+            step.kind = step.kind == StepKind::Idle ? StepKind::Compute : StepKind::Idle;
+            faults_.changed("a step of tile " + std::to_string(tile) +
+                            " was recorded as another kind");
+            break;
+        default:
+            step.start_cycle += fault.cycles;
+            step.end_cycle += fault.cycles;
+            faults_.changed("a step of tile " + std::to_string(tile) + " was recorded " +
+                            std::to_string(fault.cycles) + " cycles late");
+            break;
+    }
+    steps_[filed_under].push_back(std::move(step));
 }
 
 TileCycles CycleLedger::totals(std::uint16_t tile) const {

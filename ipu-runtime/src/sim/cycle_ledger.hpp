@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fault_injector.hpp"
 #include "ipu_sim/step_record.hpp"
 
 namespace ipu_sim {
@@ -13,8 +14,10 @@ namespace ipu_sim {
 // kind. Runs are numbered (the epoch); steps are numbered per tile within a run.
 class CycleLedger {
   public:
-    // Keeps step records only when `keep_steps`; totals are always kept.
-    explicit CycleLedger(bool keep_steps);
+    // Keeps step records only when `keep_steps`; totals are always kept. The
+    // profile-records and profile-counters faults act here, where a card's
+    // profile comes from.
+    CycleLedger(bool keep_steps, FaultInjector& faults);
 
     std::uint64_t cycle() const { return cycle_; }
     void advance_to(std::uint64_t cycle) { cycle_ = cycle; }
@@ -36,7 +39,11 @@ class CycleLedger {
     std::span<const StepRecord> steps(std::uint16_t tile) const;
 
   private:
+    void count(std::uint16_t tile, StepKind kind, std::uint64_t length);
+    void file_faulty(std::uint16_t tile, StepRecord step);
+
     bool keep_steps_;
+    FaultInjector& faults_;
     std::uint64_t cycle_ = 0;
     std::uint32_t epoch_ = 0;
     std::vector<std::uint32_t> next_local_index_;

@@ -12,24 +12,11 @@ using ipu_exchange::ExchangeError;
 
 namespace {
 
-// The SRAM address bits a faulty decoder ignores.
-constexpr std::uint32_t aliased_address_bit = 1u << 18;
-
-std::vector<TileMemory> make_tiles(FaultInjector& faults) {
+std::vector<TileMemory> make_tiles(const std::vector<std::unique_ptr<FaultySram>>& srams) {
     std::vector<TileMemory> tiles;
-    tiles.reserve(ipu_exchange::c600_tile_count);
-    for (std::uint16_t tile = 0; tile < ipu_exchange::c600_tile_count; ++tile) {
-        if (!faults.is(Fault::SramAddressAlias)) {
-            tiles.emplace_back();
-            continue;
-        }
-        tiles.emplace_back(aliased_address_bit, [&faults, tile](std::uint32_t address) {
-            if (!faults.reported()) {
-                faults.report("tile " + std::to_string(tile) + " address " +
-                              std::to_string(address) + " decoded as " +
-                              std::to_string(address & ~aliased_address_bit));
-            }
-        });
+    tiles.reserve(srams.size());
+    for (const auto& sram : srams) {
+        tiles.emplace_back(sram.get());
     }
     return tiles;
 }
@@ -46,10 +33,11 @@ std::expected<void, ExchangeError> check_host_range(std::uint16_t tile, std::uin
 }  // namespace
 
 DeviceState::DeviceState(DeviceConfig config)
-    : faults(config.fault, std::move(config.fault_sink)),
-      tiles(make_tiles(faults)),
+    : faults(config.fault, std::move(config.fault_sink), std::move(config.fault_activation_file)),
+      faulty_srams(make_faulty_srams(faults)),
+      tiles(make_tiles(faulty_srams)),
       link(config.jitter, faults, tiles),
-      ledger(config.record_steps) {}
+      ledger(config.record_steps, faults) {}
 
 struct Device::State : DeviceState {
     using DeviceState::DeviceState;
@@ -125,12 +113,17 @@ std::uint64_t Device::host_time_ns() const {
     return state_->link.now_ns();
 }
 
-Fault Device::fault() const {
-    return state_->faults.fault();
-}
-
-void Device::report_fault(std::string_view detail) {
-    state_->faults.report(detail);
+std::uint64_t Device::clock_hz() {
+    if (!state_->faults.fires(FaultSite::ProfileClock)) {
+        return device_clock_hz;
+    }
+    const FaultSpec& fault = *state_->faults.at(FaultSite::ProfileClock);
+    const std::uint64_t reported =
+        fault.kind == FaultKind::Drop ? 0 : state_->faults.corrupt_value(device_clock_hz);
+    if (reported != device_clock_hz) {
+        state_->faults.changed("clock reported as " + std::to_string(reported) + " Hz");
+    }
+    return reported;
 }
 
 std::size_t Device::resident_bytes() const {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "cycle_ledger.hpp"
 #include "fault_injector.hpp"
+#include "faulty_sram.hpp"
 #include "host_link.hpp"
 #include "ipu_sim/device_config.hpp"
+#include "ipu_sim/program.hpp"
 #include "ipu_sim/tile_memory.hpp"
 
 namespace ipu_sim {
@@ -19,10 +23,13 @@ struct DeviceState {
     DeviceState& operator=(const DeviceState&) = delete;
 
     FaultInjector faults;
+    std::vector<std::unique_ptr<FaultySram>> faulty_srams;
     std::vector<TileMemory> tiles;
     HostLink link;
     std::vector<std::vector<std::uint8_t>> host_buffers;
     CycleLedger ledger;
+    // The exchange of the last superstep of a run that returned early.
+    std::optional<Superstep> deferred_exchange;
 };
 
 }  // namespace ipu_sim

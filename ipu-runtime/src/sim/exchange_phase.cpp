@@ -27,40 +27,21 @@ bool computed_in_step(const Superstep& step, const TimedTransfer& timed) {
     });
 }
 
-// The receivers a transfer actually reaches, after the faults that lose copies.
-std::span<const ExchangeReceiver> reached_receivers(const TimedTransfer& timed,
-                                                    FaultInjector& faults) {
-    const auto& transfer = timed.transfer;
-    std::span<const ExchangeReceiver> receivers = transfer.receivers;
-    if (faults.fire_once(Fault::ExchangeDrop)) {
-        faults.report("transfer from tile " + std::to_string(transfer.sender) + " to " +
-                      std::to_string(receivers.size()) + " receiver(s) lost");
-        return {};
-    }
-    if (receivers.size() > 1 && faults.fire_once(Fault::MulticastReceiverDrop)) {
-        faults.report("multicast from tile " + std::to_string(transfer.sender) +
-                      " did not reach tile " + std::to_string(receivers.back().tile));
-        return receivers.first(receivers.size() - 1);
-    }
-    return receivers;
-}
-
 }  // namespace
 
 std::optional<StaleSend> capture_skipped_sync(DeviceState& state, const Superstep& step) {
-    if (!state.faults.is(Fault::SkippedSync) || step.compute.empty()) {
+    if (state.faults.at(FaultSite::Sync) == nullptr || step.compute.empty()) {
         return std::nullopt;
     }
     const auto transfers = step.exchange.transfers();
     for (std::size_t i = 0; i < transfers.size(); ++i) {
-        if (!computed_in_step(step, transfers[i]) || !state.faults.fire_once(Fault::SkippedSync)) {
+        const auto& transfer = transfers[i].transfer;
+        if (!computed_in_step(step, transfers[i]) ||
+            !state.faults.fires(FaultSite::Sync, transfer.sender)) {
             continue;
         }
-        const auto& transfer = transfers[i].transfer;
         std::vector<std::uint8_t> bytes(transfer.length);
         state.tiles[transfer.sender].read(transfer.source_address, bytes);
-        state.faults.report("tile " + std::to_string(transfer.sender) +
-                            " started its exchange before its compute phase ended");
         return StaleSend{i, std::move(bytes)};
     }
     return std::nullopt;
@@ -83,10 +64,13 @@ void move_exchange_data(DeviceState& state, const Superstep& step,
     for (std::size_t i = 0; i < transfers.size(); ++i) {
         const auto& transfer = transfers[i].transfer;
         const std::span<std::uint8_t> slot(staged.data() + offsets[i], transfer.length);
+        state.tiles[transfer.sender].read(transfer.source_address, slot);
         if (stale && stale->transfer == i) {
+            if (!std::equal(slot.begin(), slot.end(), stale->bytes.begin())) {
+                state.faults.changed("tile " + std::to_string(transfer.sender) +
+                                     " sent before its compute phase ended");
+            }
             std::copy(stale->bytes.begin(), stale->bytes.end(), slot.begin());
-        } else {
-            state.tiles[transfer.sender].read(transfer.source_address, slot);
         }
     }
     for (std::size_t i = 0; i < step.host_sends.size(); ++i) {
@@ -98,19 +82,8 @@ void move_exchange_data(DeviceState& state, const Superstep& step,
     for (std::size_t i = 0; i < transfers.size(); ++i) {
         const auto& transfer = transfers[i].transfer;
         const std::span<const std::uint8_t> slot(staged.data() + offsets[i], transfer.length);
-        const auto receivers = reached_receivers(transfers[i], state.faults);
-        for (std::size_t r = 0; r < receivers.size(); ++r) {
-            TileMemory& memory = state.tiles[receivers[r].tile];
-            if (r == 0 && state.faults.fire_once(Fault::ExchangeBitFlip)) {
-                std::vector<std::uint8_t> corrupted(slot.begin(), slot.end());
-                flip_fault_bit(corrupted);
-                memory.write(receivers[r].address, corrupted);
-                state.faults.report("transfer from tile " + std::to_string(transfer.sender) +
-                                    " reached tile " + std::to_string(receivers[r].tile) +
-                                    " with a flipped bit");
-                continue;
-            }
-            memory.write(receivers[r].address, slot);
+        for (const ExchangeReceiver& receiver : transfer.receivers) {
+            state.tiles[receiver.tile].write(receiver.address, slot);
         }
     }
     for (std::size_t i = 0; i < step.host_sends.size(); ++i) {

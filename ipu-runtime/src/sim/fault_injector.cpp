@@ -1,45 +1,116 @@
 #include "fault_injector.hpp"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <string>
 
 namespace ipu_sim {
+namespace {
 
-FaultInjector::FaultInjector(Fault fault, FaultSink sink) : fault_(fault), sink_(std::move(sink)) {
-    if (!sink_) {
-        sink_ = [](std::string_view line) {
-            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-            std::fflush(stderr);
-        };
-    }
+FaultSink standard_error_sink() {
+    return [](std::string_view line) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        std::fflush(stderr);
+    };
 }
 
-bool FaultInjector::fire_once(Fault fault) {
-    if (fault_ != fault || spent_) {
+// One line appended to `path`; best effort, since a lost line only makes a
+// measurement count the fault as not activated.
+bool append_line(const std::string& path, const std::string& line) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
         return false;
     }
-    spent_ = true;
-    return true;
+    const std::string text = line + "\n";
+    const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && whole;
 }
 
-void FaultInjector::report(std::string_view detail) {
-    if (fault_ == Fault::None || reported_) {
+}  // namespace
+
+FaultInjector::FaultInjector(std::optional<FaultSpec> fault, FaultSink sink,
+                             std::string activation_file)
+    : fault_(fault),
+      sink_(sink ? std::move(sink) : standard_error_sink()),
+      activation_file_(std::move(activation_file)),
+      generator_(ipu_scenario::ScenarioGenerator::from_seed(fault ? fault->trigger.seed : 0)) {}
+
+const FaultSpec* FaultInjector::at(FaultSite site) const {
+    return fault_ && fault_->site == site ? &*fault_ : nullptr;
+}
+
+bool FaultInjector::fires(FaultSite site, std::uint16_t tile) {
+    const FaultSpec* fault = at(site);
+    if (fault == nullptr || (fault->tile && *fault->tile != tile)) {
+        return false;
+    }
+    return fault->trigger.one_in == 1 || generator_.below(fault->trigger.one_in) == 0;
+}
+
+bool FaultInjector::fires(FaultSite site) {
+    const FaultSpec* fault = at(site);
+    if (fault == nullptr) {
+        return false;
+    }
+    return fault->trigger.one_in == 1 || generator_.below(fault->trigger.one_in) == 0;
+}
+
+std::uint32_t FaultInjector::choose(std::uint32_t n) {
+    return generator_.below(n);
+}
+
+std::uint64_t FaultInjector::corrupt_value(std::uint64_t value) const {
+    const std::uint64_t mask = std::uint64_t{1} << fault_->bit;
+    switch (fault_->kind) {
+        case FaultKind::StuckAt0:
+            return value & ~mask;
+        case FaultKind::StuckAt1:
+            return value | mask;
+        case FaultKind::Flip:
+            return value ^ mask;
+        default:
+            return value;
+    }
+}
+
+bool FaultInjector::corrupt_words(std::span<std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        return false;
+    }
+    const std::size_t byte_in_word = fault_->bit / 8;
+    const auto apply = [&](std::size_t word) {
+        const std::size_t at = word * 4 + byte_in_word;
+        if (at >= bytes.size()) {
+            return false;
+        }
+        const std::uint8_t before = bytes[at];
+        const std::uint64_t shifted = std::uint64_t{before} << (byte_in_word * 8);
+        bytes[at] = static_cast<std::uint8_t>(corrupt_value(shifted) >> (byte_in_word * 8));
+        return bytes[at] != before;
+    };
+    const std::size_t words = (bytes.size() + 3) / 4;
+    if (fault_->kind == FaultKind::Flip) {
+        return apply(choose(static_cast<std::uint32_t>(words)));
+    }
+    bool any = false;
+    for (std::size_t word = 0; word < words; ++word) {
+        any = apply(word) || any;
+    }
+    return any;
+}
+
+void FaultInjector::changed(std::string_view detail) {
+    if (activated_ || !fault_) {
         return;
     }
-    reported_ = true;
-    std::string line = "ipu-sim: injected fault ";
-    line += fault_name(fault_);
-    line += ": ";
+    activated_ = true;
+    std::string line = "ipu-sim: injected fault " + fault_text(*fault_) + ": ";
     line += detail;
     sink_(line);
-}
-
-void flip_fault_bit(std::span<std::uint8_t> bytes) {
-    if (bytes.empty()) {
-        return;
+    if (!activation_file_.empty() && !append_line(activation_file_, line)) {
+        sink_("ipu-sim: cannot record the activation in " + activation_file_);
     }
-    bytes[std::min<std::size_t>(3, bytes.size() - 1)] ^= 0x40;
 }
 
 }  // namespace ipu_sim

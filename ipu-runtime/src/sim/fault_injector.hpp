@@ -1,43 +1,58 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
+#include "ipu_scenario/scenario_generator.hpp"
 #include "ipu_sim/device_config.hpp"
 #include "ipu_sim/fault.hpp"
 
 namespace ipu_sim {
 
-// The device's one configured fault: which it is, which one-shot faults have
-// already been spent, and the report of the fault the first time it fires.
+// The device's one configured fault (or none). Each site of the device asks
+// fires() for every eligible event that passes it, applies the fault when told
+// to, and calls changed() when applying it changed something the card holds or
+// reports (bytes, records, counters): the fault is then activated. The first
+// activation is reported through the sink and appended to the activation file.
 class FaultInjector {
   public:
-    FaultInjector(Fault fault, FaultSink sink);
+    FaultInjector(std::optional<FaultSpec> fault, FaultSink sink, std::string activation_file);
 
-    Fault fault() const { return fault_; }
+    // The configured fault when it is at `site`; nothing otherwise.
+    const FaultSpec* at(FaultSite site) const;
 
-    // True when `fault` is the configured fault.
-    bool is(Fault fault) const { return fault_ == fault; }
+    // One eligible event at `site` on physical `tile`: true when the fault is at
+    // this site, the tile is one it applies to, and its trigger fires.
+    bool fires(FaultSite site, std::uint16_t tile);
 
-    // True exactly once in the device's life, when `fault` is configured: the
-    // caller then applies the fault and reports it.
-    bool fire_once(Fault fault);
+    // fires() for events that belong to no tile.
+    bool fires(FaultSite site);
 
-    // Reports the configured fault with `detail`; only the first call writes a line.
-    void report(std::string_view detail);
+    // A uniform draw from 0 to n - 1 (n >= 1) for the fault's own choices.
+    std::uint32_t choose(std::uint32_t n);
 
-    // True once the fault has been reported.
-    bool reported() const { return reported_; }
+    // Applies the configured stuck or flip kind to `bytes`, seen as little-endian
+    // 32-bit words from their first byte (the last one may be short): stuck kinds
+    // on every word, flip on one drawn word. True when a byte changed.
+    bool corrupt_words(std::span<std::uint8_t> bytes);
+
+    // Applies the configured stuck or flip kind to bit `bit` of `value`.
+    std::uint64_t corrupt_value(std::uint64_t value) const;
+
+    // Records that applying the fault changed something; `detail` says what.
+    void changed(std::string_view detail);
+
+    bool activated() const { return activated_; }
 
   private:
-    Fault fault_;
+    std::optional<FaultSpec> fault_;
     FaultSink sink_;
-    bool spent_ = false;
-    bool reported_ = false;
+    std::string activation_file_;
+    ipu_scenario::ScenarioGenerator generator_;
+    bool activated_ = false;
 };
-
-// Flips the bit that injected data-corruption faults flip: bit 6 of the byte at
-// min(3, size - 1), which lands in the exponent of a 32-bit or 16-bit float and
-// changes any byte value. Does nothing to an empty span.
-void flip_fault_bit(std::span<std::uint8_t> bytes);
 
 }  // namespace ipu_sim

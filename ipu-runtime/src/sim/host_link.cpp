@@ -1,12 +1,12 @@
 #include "host_link.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <utility>
 
 #include "ipu_sim/device.hpp"
 #include "ipu_sim/host_route.hpp"
+#include "ipu_text/hex_text.hpp"
 
 namespace ipu_sim {
 namespace {
@@ -17,9 +17,6 @@ using ipu_exchange::ExchangeError;
 constexpr std::uint64_t packet_overhead_ns = 8;
 constexpr std::uint64_t link_bytes_per_ns = 16;
 
-// Land time of packets that a fault holds back until a program has run.
-constexpr std::uint64_t after_next_program = std::numeric_limits<std::uint64_t>::max();
-
 std::uint64_t packet_ns(std::size_t payload) {
     return packet_overhead_ns + (payload + link_bytes_per_ns - 1) / link_bytes_per_ns;
 }
@@ -27,7 +24,23 @@ std::uint64_t packet_ns(std::size_t payload) {
 std::string describe(const char* what, std::uint16_t tile, std::uint32_t address,
                      std::size_t length) {
     return std::string(what) + " for tile " + std::to_string(tile) + " address " +
-           std::to_string(address) + " (" + std::to_string(length) + " bytes)";
+           ipu_text::hex_text(address) + " (" + std::to_string(length) + " bytes)";
+}
+
+std::uint8_t& field_of(TileRoute& route, RouteField field) {
+    switch (field) {
+        case RouteField::Row:
+            return route.row;
+        case RouteField::Column:
+            return route.column;
+        case RouteField::Lane:
+            break;
+    }
+    return route.lane;
+}
+
+std::uint32_t wrapped(std::uint32_t address, std::uint32_t bit) {
+    return address & ((std::uint32_t{1} << bit) - 1);
 }
 
 }  // namespace
@@ -38,23 +51,28 @@ HostLink::HostLink(HostWriteJitter jitter, FaultInjector& faults, std::vector<Ti
       faults_(faults),
       tiles_(tiles) {}
 
-std::expected<std::uint16_t, ExchangeError> HostLink::deliver_to(std::uint16_t tile) {
-    auto route = route_to_tile(tile);
-    if (!route) {
-        return std::unexpected(route.error());
+std::expected<std::uint16_t, ExchangeError> HostLink::route(FaultSite site, std::uint16_t tile) {
+    auto fields = route_to_tile(tile);
+    if (!fields) {
+        return std::unexpected(fields.error());
     }
-    if (faults_.is(Fault::RouteLaneStuck)) {
-        route->lane = 1;
+    if (!faults_.fires(site, tile)) {
+        return tile;
     }
-    if (faults_.is(Fault::RouteRowStuck)) {
-        route->row &= 0xFE;
-    }
-    auto destination = route_destination(*route);
-    if (destination && *destination != tile) {
-        faults_.report("packet for tile " + std::to_string(tile) + " delivered to tile " +
-                       std::to_string(*destination));
+    std::uint8_t& field = field_of(*fields, faults_.at(site)->field);
+    field = static_cast<std::uint8_t>(faults_.corrupt_value(field));
+    auto destination = route_destination(*fields);
+    if (!destination) {
+        faults_.changed("packet for tile " + std::to_string(tile) + " reached no tile");
     }
     return destination;
+}
+
+bool HostLink::differs(std::uint16_t tile, std::uint32_t address,
+                       std::span<const std::uint8_t> bytes) const {
+    std::vector<std::uint8_t> held(bytes.size());
+    tiles_[tile].raw_read(address, held);
+    return !std::equal(held.begin(), held.end(), bytes.begin());
 }
 
 std::uint64_t HostLink::jitter_delay_ns() {
@@ -64,42 +82,90 @@ std::uint64_t HostLink::jitter_delay_ns() {
 std::expected<void, ExchangeError> HostLink::write(std::uint16_t tile, std::uint32_t address,
                                                    std::span<const std::uint8_t> data) {
     for (std::size_t done = 0; done < data.size(); done += host_packet_payload_bytes) {
-        const auto destination = deliver_to(tile);
+        const auto destination = route(FaultSite::H2dRoute, tile);
         if (!destination) {
             return std::unexpected(destination.error());
         }
         const std::size_t length =
             std::min<std::size_t>(host_packet_payload_bytes, data.size() - done);
         const auto packet_address = static_cast<std::uint32_t>(address + done);
+        const auto payload = data.subspan(done, length);
+        if (*destination != tile && (differs(tile, packet_address, payload) ||
+                                     differs(*destination, packet_address, payload))) {
+            faults_.changed(describe("H2D packet", tile, packet_address, length) +
+                            " delivered to tile " + std::to_string(*destination));
+        }
         now_ns_ += packet_ns(length);
         const std::uint64_t delay = jitter_delay_ns();
-        if (faults_.fire_once(Fault::H2dPacketDrop)) {
-            faults_.report(describe("H2D packet", tile, packet_address, length) + " dropped");
-            continue;
-        }
-        const std::uint64_t land_ns =
-            faults_.is(Fault::H2dLateLanding) ? after_next_program : now_ns_ + delay;
-        const auto payload = data.subspan(done, length);
-        issue(Packet{land_ns, next_sequence_++, *destination, packet_address,
-                     std::vector<std::uint8_t>(payload.begin(), payload.end())});
+        send(Packet{now_ns_ + delay, next_sequence_++, *destination, packet_address,
+                    std::vector<std::uint8_t>(payload.begin(), payload.end())},
+             tile);
     }
     return {};
 }
 
+// The h2d-payload site, then the packet's way to the tile.
+void HostLink::send(Packet packet, std::uint16_t intended_tile) {
+    // A packet that overtakes a reordered one is not itself eligible.
+    if (reordered_ || !faults_.fires(FaultSite::H2dPayload, intended_tile)) {
+        issue(std::move(packet));
+        return;
+    }
+    const FaultSpec& fault = *faults_.at(FaultSite::H2dPayload);
+    const std::string what =
+        describe("H2D packet", intended_tile, packet.address, packet.payload.size());
+    switch (fault.kind) {
+        case FaultKind::Drop:
+            if (differs(packet.tile, packet.address, packet.payload)) {
+                faults_.changed(what + " dropped");
+            }
+            return;
+        case FaultKind::Duplicate:
+            replays_.push_back(packet);
+            break;
+        case FaultKind::Delay:
+            if (differs(packet.tile, packet.address, packet.payload)) {
+                faults_.changed(what + " held until after the next program run");
+            }
+            after_next_program_.push_back(std::move(packet));
+            return;
+        case FaultKind::Reorder:
+            land_reordered();
+            reordered_ = std::move(packet);
+            return;
+        case FaultKind::Wrap: {
+            const std::uint32_t address = wrapped(packet.address, fault.bit);
+            if (address != packet.address &&
+                (differs(packet.tile, packet.address, packet.payload) ||
+                 differs(packet.tile, address, packet.payload))) {
+                faults_.changed(what + " landed at " + ipu_text::hex_text(address));
+            }
+            packet.address = address;
+            break;
+        }
+        default:
+            if (faults_.corrupt_words(packet.payload)) {
+                faults_.changed(what + " corrupted in flight");
+            }
+            break;
+    }
+    issue(std::move(packet));
+}
+
 void HostLink::issue(Packet packet) {
     land_due();
-    if (packet.land_ns <= now_ns_) {
+    if (faults_.at(FaultSite::ProgramStart) != nullptr) {
+        before_next_program_.push_back(std::move(packet));
+    } else if (packet.land_ns <= now_ns_) {
         land(packet);
     } else {
         in_flight_.push(std::move(packet));
     }
+    land_reordered();
 }
 
 void HostLink::land(const Packet& packet) {
     tiles_[packet.tile].write(packet.address, packet.payload);
-    if (faults_.fire_once(Fault::H2dPacketDuplicate)) {
-        replay_ = packet;
-    }
 }
 
 void HostLink::land_due() {
@@ -109,30 +175,82 @@ void HostLink::land_due() {
     }
 }
 
+// The packet that the one after it overtook lands now; the bytes differ from a
+// sound link's only where the two overlap.
+void HostLink::land_reordered() {
+    if (!reordered_) {
+        return;
+    }
+    const Packet packet = std::move(*reordered_);
+    reordered_.reset();
+    if (packet.land_ns > now_ns_) {
+        in_flight_.push(packet);
+        return;
+    }
+    if (differs(packet.tile, packet.address, packet.payload)) {
+        faults_.changed(describe("H2D packet", packet.tile, packet.address, packet.payload.size()) +
+                        " landed after a later packet");
+    }
+    land(packet);
+}
+
+void HostLink::land_held_for_program() {
+    for (const Packet& packet : std::exchange(before_next_program_, {})) {
+        land(packet);
+    }
+}
+
+void HostLink::read_packet(std::uint16_t tile, std::uint16_t source, std::uint32_t address,
+                           std::span<std::uint8_t> out) {
+    if (source == tile && faults_.at(FaultSite::D2hPayload) == nullptr) {
+        tiles_[source].read(address, out);
+        return;
+    }
+    std::vector<std::uint8_t> sound(out.size());
+    tiles_[tile].read(address, sound);
+    if (!faults_.fires(FaultSite::D2hPayload, tile)) {
+        tiles_[source].read(address, out);
+    } else {
+        const FaultSpec& fault = *faults_.at(FaultSite::D2hPayload);
+        switch (fault.kind) {
+            case FaultKind::Drop:
+                break;
+            case FaultKind::Wrap:
+                tiles_[source].read(wrapped(address, fault.bit), out);
+                break;
+            default:
+                tiles_[source].read(address, out);
+                faults_.corrupt_words(out);
+                break;
+        }
+    }
+    if (!std::equal(sound.begin(), sound.end(), out.begin())) {
+        faults_.changed(describe("D2H packet", tile, address, out.size()) +
+                        " returned other bytes than the tile holds");
+    }
+}
+
 std::expected<void, ExchangeError> HostLink::read(std::uint16_t tile, std::uint32_t address,
                                                   std::span<std::uint8_t> out) {
+    land_reordered();
+    land_held_for_program();
     land_due();
     for (std::size_t done = 0; done < out.size(); done += host_packet_payload_bytes) {
-        const auto source = deliver_to(tile);
+        const auto source = route(FaultSite::D2hRoute, tile);
         if (!source) {
             return std::unexpected(source.error());
         }
         const std::size_t length =
             std::min<std::size_t>(host_packet_payload_bytes, out.size() - done);
         now_ns_ += packet_ns(length);
-        tiles_[*source].read(static_cast<std::uint32_t>(address + done), out.subspan(done, length));
+        read_packet(tile, *source, static_cast<std::uint32_t>(address + done),
+                    out.subspan(done, length));
     }
     return {};
 }
 
 void HostLink::fence() {
-    if (faults_.is(Fault::H2dLateLanding)) {
-        if (!in_flight_.empty()) {
-            faults_.report("fence returned with " + std::to_string(in_flight_.size()) +
-                           " H2D packets in flight");
-        }
-        return;
-    }
+    land_reordered();
     while (!in_flight_.empty()) {
         now_ns_ = std::max(now_ns_, in_flight_.top().land_ns);
         land_due();
@@ -140,26 +258,38 @@ void HostLink::fence() {
 }
 
 void HostLink::start_program() {
+    land_reordered();
     land_due();
-    if (faults_.is(Fault::H2dLateLanding) && !in_flight_.empty()) {
-        faults_.report("program started with " + std::to_string(in_flight_.size()) +
-                       " H2D packets in flight");
+    if (before_next_program_.empty()) {
+        return;
+    }
+    if (!faults_.fires(FaultSite::ProgramStart)) {
+        land_held_for_program();
+        return;
+    }
+    const bool changes = std::any_of(
+        before_next_program_.begin(), before_next_program_.end(),
+        [&](const Packet& packet) { return differs(packet.tile, packet.address, packet.payload); });
+    if (changes) {
+        faults_.changed("program started with " + std::to_string(before_next_program_.size()) +
+                        " H2D packets in flight");
     }
 }
 
 void HostLink::finish_program(std::uint64_t duration_ns) {
-    const std::optional<Packet> replay = std::exchange(replay_, std::nullopt);
     now_ns_ += duration_ns;
     land_due();
-    while (!in_flight_.empty() && in_flight_.top().land_ns == after_next_program) {
-        land(in_flight_.top());
-        in_flight_.pop();
+    land_held_for_program();
+    for (const Packet& packet : std::exchange(after_next_program_, {})) {
+        land(packet);
     }
-    if (replay) {
-        tiles_[replay->tile].write(replay->address, replay->payload);
-        faults_.report(
-            describe("H2D packet", replay->tile, replay->address, replay->payload.size()) +
-            " landed again after a program run");
+    for (const Packet& packet : std::exchange(replays_, {})) {
+        if (differs(packet.tile, packet.address, packet.payload)) {
+            faults_.changed(
+                describe("H2D packet", packet.tile, packet.address, packet.payload.size()) +
+                " landed again after a program run");
+        }
+        land(packet);
     }
 }
 

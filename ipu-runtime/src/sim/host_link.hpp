@@ -19,6 +19,10 @@ namespace ipu_sim {
 // routes each by its tile's route fields, and keeps simulated host time. H2D
 // packets land at issue time plus a jitter delay; they are applied in landing order
 // (issue order among equals) whenever the device observes memory.
+//
+// The host-packet fault sites live here: h2d-route and d2h-route (the route
+// fields), h2d-payload and d2h-payload (each packet's bytes, address and landing),
+// and program-start (packets still in flight when a program starts).
 class HostLink {
   public:
     HostLink(HostWriteJitter jitter, FaultInjector& faults, std::vector<TileMemory>& tiles);
@@ -39,7 +43,7 @@ class HostLink {
     void start_program();
 
     // Advances host time by a program's run time and lands what is due by then,
-    // plus anything a fault held back until a program had run.
+    // plus what a fault held back until a program had run.
     void finish_program(std::uint64_t duration_ns);
 
     std::uint64_t now_ns() const { return now_ns_; }
@@ -58,10 +62,18 @@ class HostLink {
         }
     };
 
-    std::expected<std::uint16_t, ipu_exchange::ExchangeError> deliver_to(std::uint16_t tile);
+    std::expected<std::uint16_t, ipu_exchange::ExchangeError> route(FaultSite site,
+                                                                    std::uint16_t tile);
+    bool differs(std::uint16_t tile, std::uint32_t address,
+                 std::span<const std::uint8_t> bytes) const;
+    void send(Packet packet, std::uint16_t intended_tile);
     void issue(Packet packet);
     void land(const Packet& packet);
     void land_due();
+    void land_reordered();
+    void land_held_for_program();
+    void read_packet(std::uint16_t tile, std::uint16_t source, std::uint32_t address,
+                     std::span<std::uint8_t> out);
     std::uint64_t jitter_delay_ns();
 
     std::uint64_t max_delay_ns_;
@@ -71,7 +83,13 @@ class HostLink {
     std::priority_queue<Packet, std::vector<Packet>, LandsLater> in_flight_;
     std::uint64_t now_ns_ = 0;
     std::uint64_t next_sequence_ = 0;
-    std::optional<Packet> replay_;
+    // Packets that land only after the next program run (delay), packets that
+    // land again then (duplicate), packets that wait for the next program to start
+    // (while program-start is configured), and one packet overtaken by the next.
+    std::vector<Packet> after_next_program_;
+    std::vector<Packet> replays_;
+    std::vector<Packet> before_next_program_;
+    std::optional<Packet> reordered_;
 };
 
 }  // namespace ipu_sim

@@ -52,8 +52,29 @@ std::uint64_t record_exchange(CycleLedger& ledger, const Superstep& step, std::u
     return start + span;
 }
 
+// A run that returned early left its last exchange to land now.
+void land_deferred_exchange(DeviceState& state) {
+    if (state.deferred_exchange) {
+        move_exchange_data(state, *state.deferred_exchange, std::nullopt);
+        state.deferred_exchange.reset();
+    }
+}
+
+// The program-end site: a run that returns before the exchange of its last
+// superstep has landed. The exchange lands at the start of the next run.
+bool ends_early(DeviceState& state, const Superstep& step) {
+    if (!state.faults.fires(FaultSite::ProgramEnd)) {
+        return false;
+    }
+    if (!step.exchange.empty() || !step.host_sends.empty()) {
+        state.faults.changed("program returned before its last exchange had landed");
+    }
+    state.deferred_exchange = Superstep{step.operation, {}, step.exchange, step.host_sends};
+    return true;
+}
+
 std::expected<void, ExchangeError> run_superstep(DeviceState& state, const Superstep& step,
-                                                 std::uint32_t phase) {
+                                                 std::uint32_t phase, bool last) {
     const std::uint64_t start = state.ledger.cycle();
     const std::optional<StaleSend> stale = capture_skipped_sync(state, step);
     const auto compute = run_compute_phase(state, step, phase, start);
@@ -63,7 +84,9 @@ std::expected<void, ExchangeError> run_superstep(DeviceState& state, const Super
     record_sync(state.ledger, step, phase, start, *compute);
     const std::uint64_t exchange_start =
         start + *std::max_element(compute->begin(), compute->end()) + chip_sync_cycles;
-    move_exchange_data(state, step, stale);
+    if (!last || !ends_early(state, step)) {
+        move_exchange_data(state, step, stale);
+    }
     state.ledger.advance_to(record_exchange(state.ledger, step, phase, exchange_start));
     return {};
 }
@@ -75,11 +98,12 @@ std::expected<RunCycles, ExchangeError> run_program(DeviceState& state, const Pr
         return std::unexpected(ok.error());
     }
     state.link.start_program();
+    land_deferred_exchange(state);
     state.ledger.begin_run();
     const std::uint64_t start = state.ledger.cycle();
     for (std::size_t phase = 0; phase < program.supersteps.size(); ++phase) {
-        auto ok =
-            run_superstep(state, program.supersteps[phase], static_cast<std::uint32_t>(phase));
+        auto ok = run_superstep(state, program.supersteps[phase], static_cast<std::uint32_t>(phase),
+                                phase + 1 == program.supersteps.size());
         if (!ok) {
             state.ledger.end_run();
             state.link.finish_program(cycles_to_ns(state.ledger.cycle() - start));

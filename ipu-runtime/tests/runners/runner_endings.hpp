@@ -19,7 +19,8 @@ using Variables = std::vector<std::pair<std::string, std::string>>;
 
 // The variables every runner reads for its device.
 inline const std::vector<std::string> device_variables = {
-    "IPU_HOST_WRITE_JITTER_MAX_US", "IPU_HOST_WRITE_JITTER_SEED", "IPU_SIM_FAULT"};
+    "IPU_HOST_WRITE_JITTER_MAX_US", "IPU_HOST_WRITE_JITTER_SEED", "IPU_SIM_FAULT",
+    "IPU_SIM_FAULT_ACTIVATION_FILE"};
 
 // One run of a runner's whole body: the variables it is given, and how it must
 // end (its status, and how its summary or failure line starts).

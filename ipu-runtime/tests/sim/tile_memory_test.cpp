@@ -48,15 +48,6 @@ TEST(TileMemory, LastByteOfSramIsUsable) {
     EXPECT_EQ(out, last);
 }
 
-TEST(TileMemory, IgnoredAddressBitAliasesHighOntoLow) {
-    TileMemory memory(1u << 18);
-    const auto data = counting(16, 9);
-    memory.write(0x40000 + 100, data);
-    std::vector<std::uint8_t> low(16);
-    memory.read(100, low);
-    EXPECT_EQ(low, data);
-}
-
 TEST(TileMemory, AllTilesWithAFewKibStayFarBelowTheRunnerBudget) {
     Device device;
     const auto data = counting(3000, 0);

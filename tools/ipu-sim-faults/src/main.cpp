@@ -12,8 +12,8 @@ int main(int argc, char**) {
         std::cerr << "usage: ipu-sim-faults (prints the names IPU_SIM_FAULT takes, one a line)\n";
         return 2;
     }
-    for (const ipu_sim::Fault fault : ipu_sim::all_faults()) {
-        std::cout << ipu_sim::fault_name(fault) << '\n';
+    for (const ipu_sim::FaultPreset& preset : ipu_sim::fault_presets()) {
+        std::cout << preset.name << '\n';
     }
     if (!std::cout.flush()) {
         std::cerr << "ipu-sim-faults: cannot write the catalogue to standard output\n";

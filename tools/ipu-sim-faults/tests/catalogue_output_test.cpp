@@ -35,7 +35,7 @@ TEST(IpuSimFaults, PrintsEveryFaultNameOneALineInCatalogueOrder) {
     EXPECT_EQ(run.out.back(), '\n');
 
     const std::vector<std::string> lines = lines_of(run.out);
-    const auto faults = ipu_sim::all_faults();
+    const auto faults = ipu_sim::fault_presets();
     ASSERT_EQ(lines.size(), faults.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto config = [&] {
@@ -43,7 +43,8 @@ TEST(IpuSimFaults, PrintsEveryFaultNameOneALineInCatalogueOrder) {
             return ipu_runner::device_config_setting();
         }();
         ASSERT_TRUE(config.has_value()) << "line " << i << ": " << config.error().line();
-        EXPECT_EQ(config->fault, faults[i]) << "line " << i << ": " << lines[i];
+        EXPECT_EQ(config->fault, ipu_sim::parse_fault(faults[i].text).value())
+            << "line " << i << ": " << lines[i];
     }
 }
 

@@ -17,6 +17,9 @@ inline constexpr const char* attention_runner = "ipu-attention-f16-e2e";
 inline constexpr const char* host_write_jitter_max_us = "IPU_HOST_WRITE_JITTER_MAX_US";
 inline constexpr const char* host_write_jitter_seed = "IPU_HOST_WRITE_JITTER_SEED";
 inline constexpr const char* sim_fault = "IPU_SIM_FAULT";
+// Set only by the fault-coverage tool: where the device records that its fault
+// changed something.
+inline constexpr const char* sim_fault_activation_file = "IPU_SIM_FAULT_ACTIVATION_FILE";
 
 // ipu-host-e2e.
 inline constexpr const char* host_test_tile = "IPU_HOST_TEST_TILE";

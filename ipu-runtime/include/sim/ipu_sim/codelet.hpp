@@ -31,6 +31,20 @@ template <typename T>
 concept TileElement = std::same_as<T, std::uint8_t> || std::same_as<T, std::uint32_t> ||
     std::same_as<T, float> || std::same_as<T, _Float16>;
 
+// The compute results of each element type pass their own site of the device.
+template <TileElement T>
+constexpr FaultSite result_site() {
+    if constexpr (std::same_as<T, std::uint8_t>) {
+        return FaultSite::ComputeU8;
+    } else if constexpr (std::same_as<T, std::uint32_t>) {
+        return FaultSite::ComputeU32;
+    } else if constexpr (std::same_as<T, float>) {
+        return FaultSite::ComputeF32;
+    } else {
+        return FaultSite::ComputeF16;
+    }
+}
+
 // A codelet's window on its tile's SRAM while its body runs. It may read bytes of
 // its declared input and output ranges and write bytes of its output ranges; an
 // access that is not wholly inside one such range does nothing (reads yield zeros)
@@ -58,8 +72,9 @@ class TileView {
 
     template <TileElement T>
     void write(std::uint32_t address, std::span<const T> values) {
-        write_bytes(address,
-                    {reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()});
+        write_results(address,
+                      {reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()},
+                      sizeof(T), result_site<T>());
     }
 
     template <TileElement T>
@@ -74,10 +89,6 @@ class TileView {
         write(address, std::span<const T>(&value, 1));
     }
 
-    // True when the device is injecting `fault` (reporting it the first time), for
-    // faults that codelets apply themselves, such as Fault::Fp16Accumulation.
-    bool fault_injected(Fault fault) const;
-
   private:
     friend class CodeletRunner;
 
@@ -85,7 +96,8 @@ class TileView {
              std::span<const ByteRange> outputs, FaultInjector& faults);
 
     void read_bytes(std::uint32_t address, std::span<std::uint8_t> out) const;
-    void write_bytes(std::uint32_t address, std::span<const std::uint8_t> data);
+    void write_results(std::uint32_t address, std::span<const std::uint8_t> data,
+                       std::size_t element_bytes, FaultSite site);
     void note_violation(std::uint32_t address) const;
 
     std::uint16_t tile_;

@@ -94,7 +94,8 @@ class Device {
     // what the run wrote up to that point.
     std::expected<RunCycles, ipu_exchange::ExchangeError> run(const Program& program);
 
-    // Cycle totals of a physical tile over all runs; zeros for a tile >= 1472.
+    // The card's cycle counters of a physical tile over all runs; zeros for a tile
+    // >= 1472.
     TileCycles tile_cycles(std::uint16_t tile) const;
 
     // The recorded steps of a physical tile over all runs, in time order; empty for
@@ -107,14 +108,8 @@ class Device {
     // Simulated host time in nanoseconds.
     std::uint64_t host_time_ns() const;
 
-    // The fault this device injects (Fault::None normally).
-    Fault fault() const;
-
-    // Reports that the runner itself applied the configured fault (for faults the
-    // device cannot apply, e.g. the profile faults), through the same sink and only
-    // the first time: "ipu-sim: injected fault <name>: <detail>". Does nothing when
-    // no fault is configured.
-    void report_fault(std::string_view detail);
+    // The clock rate the card reports, in Hz (device_clock_hz on a sound card).
+    std::uint64_t clock_hz();
 
     // Bytes of tile SRAM allocated so far, over all tiles.
     std::size_t resident_bytes() const;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "ipu_sim/fault.hpp"
@@ -26,9 +28,14 @@ using FaultSink = std::function<void(std::string_view line)>;
 // never looks at the process environment.
 struct DeviceConfig {
     HostWriteJitter jitter{};
-    Fault fault = Fault::None;
-    // Where fault reports go; an empty sink means standard error (one line each).
+    // The fault the device injects; none normally.
+    std::optional<FaultSpec> fault{};
+    // Where the report of the fault's first activation goes; an empty sink means
+    // standard error (one line).
     FaultSink fault_sink{};
+    // When not empty, the first activation of the fault (the first time it changed
+    // bytes, records or counters) also appends that report line to this file.
+    std::string fault_activation_file{};
     // Whether runs record every step (Device::steps); cycle totals are kept anyway.
     bool record_steps = true;
 };

@@ -53,14 +53,11 @@ ipu_sim::Codelet attention_codelet(const AttentionPlan& plan, std::uint32_t bloc
         .work = 2 * std::uint64_t{rows} * keys * d,
         .body =
             [plan, rows, d, keys](ipu_sim::TileView& view) {
-                const Accumulation accumulation =
-                    view.fault_injected(ipu_sim::Fault::Fp16Accumulation) ? Accumulation::fp16
-                                                                          : Accumulation::fp32;
                 const auto key = view.read<_Float16>(plan.key_address(), std::size_t{keys} * d);
                 const auto value = view.read<_Float16>(plan.value_address(), std::size_t{keys} * d);
                 const auto query = view.read<_Float16>(plan.query_address(), std::size_t{rows} * d);
                 std::vector<_Float16> output(query.size());
-                flash_attention(query, key, value, d, plan.key_block, accumulation, output);
+                flash_attention(query, key, value, d, plan.key_block, Accumulation::fp32, output);
                 view.write<_Float16>(plan.output_address(), output);
             },
     };

@@ -1,7 +1,8 @@
 #include "ipu_runner/device_settings.hpp"
 
 #include <limits>
-#include <vector>
+#include <optional>
+#include <string>
 
 #include "ipu_runner_contract/names.hpp"
 
@@ -27,17 +28,21 @@ Setting<ipu_sim::HostWriteJitter> host_write_jitter_setting() {
     };
 }
 
-Setting<ipu_sim::Fault> fault_setting() {
-    const std::span<const ipu_sim::Fault> faults = ipu_sim::all_faults();
-    std::vector<std::string_view> names;
-    for (const ipu_sim::Fault fault : faults) {
-        names.push_back(ipu_sim::fault_name(fault));
+Setting<std::optional<ipu_sim::FaultSpec>> fault_setting() {
+    const std::optional<std::string> text = read_variable(contract::sim_fault);
+    if (!text) {
+        return std::nullopt;
     }
-    const auto chosen = choice_setting(contract::sim_fault, names, "fault");
-    if (!chosen) {
-        return std::unexpected(chosen.error());
+    auto fault = ipu_sim::parse_fault(*text);
+    if (!fault) {
+        std::string problem = fault.error() + "; the named faults are ";
+        for (const ipu_sim::FaultPreset& preset : ipu_sim::fault_presets()) {
+            problem += std::string(preset.name) + ", ";
+        }
+        problem.resize(problem.size() - 2);
+        return std::unexpected(SettingError{contract::sim_fault, *text, std::move(problem)});
     }
-    return chosen->has_value() ? faults[**chosen] : ipu_sim::Fault::None;
+    return std::optional{*fault};
 }
 
 }  // namespace
@@ -51,7 +56,12 @@ Setting<ipu_sim::DeviceConfig> device_config_setting() {
     if (!fault) {
         return std::unexpected(fault.error());
     }
-    return ipu_sim::DeviceConfig{.jitter = *jitter, .fault = *fault};
+    return ipu_sim::DeviceConfig{
+        .jitter = *jitter,
+        .fault = *fault,
+        .fault_activation_file =
+            read_variable(contract::sim_fault_activation_file).value_or(std::string{}),
+    };
 }
 
 Setting<ipu_sim::Device> open_device() {

@@ -69,30 +69,4 @@ std::expected<ipu_package::ProfileReport, std::string> build_profile(
     return report;
 }
 
-std::optional<std::string> apply_profile_fault(ipu_package::ProfileReport& report,
-                                               ipu_sim::Fault fault) {
-    switch (fault) {
-        case ipu_sim::Fault::ProfileMissingTile: {
-            if (report.tiles.empty()) {
-                return std::nullopt;
-            }
-            const std::uint32_t left_out = report.tiles.back().physical_tile;
-            report.tiles.pop_back();
-            return "profile written without physical tile " + std::to_string(left_out);
-        }
-        case ipu_sim::Fault::ProfileMissingKind:
-            for (auto& tile : report.tiles) {
-                std::erase_if(tile.samples, [](const ipu_package::CycleSample& sample) {
-                    return sample.step.kind == ProfileStepKind::Synchronization;
-                });
-            }
-            return "profile written without synchronization samples";
-        case ipu_sim::Fault::ProfileZeroClock:
-            report.clock_hz = 0;
-            return "profile written with a clock rate of 0 Hz";
-        default:
-            return std::nullopt;
-    }
-}
-
 }  // namespace ipu_gemm

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "ipu_package/profile_report.hpp"
-#include "ipu_sim/fault.hpp"
 #include "ipu_sim/step_record.hpp"
 
 namespace ipu_gemm {
@@ -31,13 +30,5 @@ using StepAnnotator = std::function<std::vector<ipu_package::ProfileMetadata>(
 // 32-bit cycle fields.
 std::expected<ipu_package::ProfileReport, std::string> build_profile(
     std::uint64_t clock_hz, std::span<const TileSteps> tiles, const StepAnnotator& annotate = {});
-
-// Applies `fault` if it is one of the profile faults and says what it did:
-//   profile-missing-tile  the last tile is left out;
-//   profile-missing-kind  every synchronization sample is left out;
-//   profile-zero-clock    the clock rate is written as 0.
-// Returns nothing, and leaves the report alone, for every other fault.
-std::optional<std::string> apply_profile_fault(ipu_package::ProfileReport& report,
-                                               ipu_sim::Fault fault);
 
 }  // namespace ipu_gemm

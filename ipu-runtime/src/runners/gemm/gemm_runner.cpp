@@ -96,12 +96,9 @@ ipu_runner::DeviceStep write_cycle_profile(const GemmAnnotations& annotations,
         const std::uint16_t physical = ipu_runner::physical_tile(logical);
         tiles.push_back(TileSteps{physical, device.steps(physical)});
     }
-    auto report = build_profile(ipu_sim::device_clock_hz, tiles, annotations);
+    auto report = build_profile(device.clock_hz(), tiles, annotations);
     if (!report) {
         return Failure(RunnerFailure(ipu_runner::ExitStatus::failed, "profile: " + report.error()));
-    }
-    if (const auto applied = apply_profile_fault(*report, device.fault())) {
-        device.report_fault(*applied);
     }
     const auto committed = file.commit(*report);
     if (!committed) {

@@ -67,13 +67,12 @@ TEST(MeasureErrors, FindTheWorstElementAcrossHeads) {
 // On the device: the fault a codelet applies itself, and one the device applies
 // to the shared keys and values, both end the run on the first shape.
 TEST(AttentionRun, DeviceFaultsFailTheFirstShape) {
-    for (const ipu_sim::Fault fault :
-         {ipu_sim::Fault::Fp16Accumulation, ipu_sim::Fault::MulticastReceiverDrop}) {
-        SCOPED_TRACE(std::string(ipu_sim::fault_name(fault)));
+    for (const std::string_view fault : {"fp16-accumulation", "multicast-receiver-drop"}) {
+        SCOPED_TRACE(std::string(fault));
         std::vector<std::string> reports;
         std::vector<std::string> lines;
         ipu_sim::Device device(ipu_sim::DeviceConfig{
-            .fault = fault,
+            .fault = ipu_sim::parse_fault(fault).value(),
             .fault_sink = [&](std::string_view line) { reports.emplace_back(line); },
             .record_steps = false});
         const auto outcome =

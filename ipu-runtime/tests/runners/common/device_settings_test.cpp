@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,13 +14,14 @@ namespace {
 
 using ipu_runner_testing::device_variables;
 using ipu_runner_testing::Variables;
-using ipu_sim::Fault;
+using ipu_sim::FaultSpec;
 using test_support::ScopedEnvironment;
 
 constexpr std::uint64_t default_seed = ipu_sim::default_host_write_jitter_seed;
 
-const std::string catalogue =
-    "the faults are route-lane-stuck, route-row-stuck, h2d-packet-drop, h2d-packet-duplicate, "
+const std::string not_a_fault =
+    "not a fault: neither a name of the catalogue nor <site>:<kind>[,<key>=<value>]...; the "
+    "named faults are route-lane-stuck, route-row-stuck, h2d-packet-drop, h2d-packet-duplicate, "
     "h2d-late-landing, exchange-drop, exchange-bit-flip, multicast-receiver-drop, "
     "sram-address-alias, compute-bit-flip, skipped-sync, fp16-accumulation, "
     "profile-missing-tile, profile-missing-kind, profile-zero-clock";
@@ -34,27 +36,41 @@ TEST(DeviceSettings, UsableValuesReachTheConfig) {
         Variables variables;
         std::uint32_t max_us;
         std::uint64_t seed;
-        Fault fault;
+        std::optional<FaultSpec> fault;
+        std::string activation_file;
     } cases[] = {
-        {{}, 0, default_seed, Fault::None},
-        {{{"IPU_HOST_WRITE_JITTER_MAX_US", "250"}}, 250, default_seed, Fault::None},
+        {{}, 0, default_seed, std::nullopt, ""},
+        {{{"IPU_HOST_WRITE_JITTER_MAX_US", "250"}}, 250, default_seed, std::nullopt, ""},
         {{{"IPU_HOST_WRITE_JITTER_MAX_US", "0"}, {"IPU_HOST_WRITE_JITTER_SEED", "42"}},
          0,
          42,
-         Fault::None},
+         std::nullopt,
+         ""},
         {{{"IPU_HOST_WRITE_JITTER_MAX_US", "4294967294"},
           {"IPU_HOST_WRITE_JITTER_SEED", "18446744073709551615"}},
          4294967294u,
          18446744073709551615u,
-         Fault::None},
+         std::nullopt,
+         ""},
         {{{"IPU_HOST_WRITE_JITTER_SEED", "0x6a09e667F3BCC909"}},
          0,
          0x6a09e667f3bcc909,
-         Fault::None},
+         std::nullopt,
+         ""},
         {{{"IPU_HOST_WRITE_JITTER_MAX_US", "250"}, {"IPU_SIM_FAULT", "exchange-drop"}},
          250,
          default_seed,
-         Fault::ExchangeDrop},
+         ipu_sim::parse_fault("exchange-drop").value(),
+         ""},
+        {{{"IPU_SIM_FAULT", "sram-decode:flip,bit=19,tile=3"},
+          {"IPU_SIM_FAULT_ACTIVATION_FILE", "/tmp/activated"}},
+         0,
+         default_seed,
+         FaultSpec{.site = ipu_sim::FaultSite::SramDecode,
+                   .kind = ipu_sim::FaultKind::Flip,
+                   .bit = 19,
+                   .tile = 3},
+         "/tmp/activated"},
     };
     for (const auto& c : cases) {
         const auto config = config_for(c.variables);
@@ -62,16 +78,16 @@ TEST(DeviceSettings, UsableValuesReachTheConfig) {
         EXPECT_EQ(config->jitter.max_us, c.max_us);
         EXPECT_EQ(config->jitter.seed, c.seed);
         EXPECT_EQ(config->fault, c.fault);
+        EXPECT_EQ(config->fault_activation_file, c.activation_file);
         EXPECT_TRUE(config->record_steps);
     }
 }
 
 TEST(DeviceSettings, EveryCatalogueNameSelectsItsFault) {
-    for (const Fault fault : ipu_sim::all_faults()) {
-        const std::string name(ipu_sim::fault_name(fault));
-        const auto config = config_for({{"IPU_SIM_FAULT", name}});
+    for (const ipu_sim::FaultPreset& preset : ipu_sim::fault_presets()) {
+        const auto config = config_for({{"IPU_SIM_FAULT", std::string(preset.name)}});
         ASSERT_TRUE(config.has_value()) << config.error().line();
-        EXPECT_EQ(config->fault, fault) << name;
+        EXPECT_EQ(config->fault, ipu_sim::parse_fault(preset.text).value()) << preset.name;
     }
 }
 
@@ -100,10 +116,12 @@ TEST(DeviceSettings, RefusedValuesNameTheVariableAndTheValue) {
         {{{"IPU_HOST_WRITE_JITTER_SEED", "0x"}}, "no digits after 0x"},
         {{{"IPU_HOST_WRITE_JITTER_SEED", "0X10"}}, "upper-case 0X prefix; write 0x"},
         {{{"IPU_HOST_WRITE_JITTER_SEED", "12\n"}}, "not an unsigned decimal number"},
-        {{{"IPU_SIM_FAULT", "cosmic-ray"}}, "not a fault; " + catalogue},
-        {{{"IPU_SIM_FAULT", ""}}, "not a fault; " + catalogue},
-        {{{"IPU_SIM_FAULT", "none"}}, "not a fault; " + catalogue},
-        {{{"IPU_SIM_FAULT", "Route-Lane-Stuck"}}, "not a fault; " + catalogue},
+        {{{"IPU_SIM_FAULT", "cosmic-ray"}}, not_a_fault},
+        {{{"IPU_SIM_FAULT", ""}}, not_a_fault},
+        {{{"IPU_SIM_FAULT", "none"}}, not_a_fault},
+        {{{"IPU_SIM_FAULT", "Route-Lane-Stuck"}}, not_a_fault},
+        {{{"IPU_SIM_FAULT", "sync:flip"}},
+         "site sync has no kind \"flip\"" + not_a_fault.substr(not_a_fault.find(';'))},
         // The jitter settings are read before the fault.
         {{{"IPU_SIM_FAULT", "cosmic-ray"}, {"IPU_HOST_WRITE_JITTER_SEED", "x"}},
          "not an unsigned decimal number"},

@@ -72,38 +72,5 @@ TEST(BuildProfile, RefusesCyclesBeyondThirtyTwoBits) {
               "cycle 4294967296 of physical tile 5 does not fit a 32-bit profile cycle");
 }
 
-TEST(ProfileFaults, EachBreaksWhatItNamesAndNothingElse) {
-    const SmallRun run;
-    const ipu_package::ProfileReport intact = *build_profile(1'850'000'000, run.tiles);
-
-    ipu_package::ProfileReport missing_tile = intact;
-    EXPECT_EQ(apply_profile_fault(missing_tile, ipu_sim::Fault::ProfileMissingTile),
-              "profile written without physical tile 0");
-    ASSERT_EQ(missing_tile.tiles.size(), 1u);
-    EXPECT_EQ(missing_tile.tiles[0], intact.tiles[0]);
-
-    ipu_package::ProfileReport missing_kind = intact;
-    EXPECT_TRUE(apply_profile_fault(missing_kind, ipu_sim::Fault::ProfileMissingKind));
-    EXPECT_EQ(missing_kind.tiles[0].samples.size(), 2u);
-    EXPECT_EQ(missing_kind.tiles[1].samples.size(), 1u) << "every tile keeps a sample";
-    for (const auto& tile : missing_kind.tiles) {
-        for (const auto& sample : tile.samples) {
-            EXPECT_NE(sample.step.kind, ProfileStepKind::Synchronization);
-        }
-    }
-
-    ipu_package::ProfileReport zero_clock = intact;
-    EXPECT_TRUE(apply_profile_fault(zero_clock, ipu_sim::Fault::ProfileZeroClock));
-    EXPECT_EQ(zero_clock.clock_hz, 0u);
-    EXPECT_EQ(zero_clock.tiles, intact.tiles);
-
-    for (const auto fault :
-         {ipu_sim::Fault::None, ipu_sim::Fault::ExchangeDrop, ipu_sim::Fault::Fp16Accumulation}) {
-        ipu_package::ProfileReport untouched = intact;
-        EXPECT_EQ(apply_profile_fault(untouched, fault), std::nullopt);
-        EXPECT_EQ(untouched, intact);
-    }
-}
-
 }  // namespace
 }  // namespace ipu_gemm

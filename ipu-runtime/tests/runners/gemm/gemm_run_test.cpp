@@ -27,15 +27,14 @@ TEST(GemmRun, EveryBlockingMatchesTheHostProductOnTheDevice) {
 // Each fault breaks data on its way through the GEMM; the run must end with the
 // first wrong byte (status 1), and the device must have said what it injected.
 TEST(GemmRun, DeviceFaultsEndTheRunAtTheFirstWrongByte) {
-    for (const ipu_sim::Fault fault :
-         {ipu_sim::Fault::RouteLaneStuck, ipu_sim::Fault::H2dPacketDrop,
-          ipu_sim::Fault::H2dLateLanding, ipu_sim::Fault::ExchangeDrop,
-          ipu_sim::Fault::ExchangeBitFlip, ipu_sim::Fault::MulticastReceiverDrop,
-          ipu_sim::Fault::ComputeBitFlip, ipu_sim::Fault::SkippedSync}) {
-        SCOPED_TRACE(std::string(ipu_sim::fault_name(fault)));
+    for (const std::string_view fault :
+         {"route-lane-stuck", "h2d-packet-drop", "h2d-late-landing", "exchange-drop",
+          "exchange-bit-flip", "multicast-receiver-drop", "compute-f32:flip,bit=0",
+          "skipped-sync"}) {
+        SCOPED_TRACE(std::string(fault));
         std::vector<std::string> reports;
         ipu_sim::Device device(ipu_sim::DeviceConfig{
-            .fault = fault,
+            .fault = ipu_sim::parse_fault(fault).value(),
             .fault_sink = [&](std::string_view line) { reports.emplace_back(line); }});
         const auto outcome = run_gemm(settings_for(40), device, std::nullopt);
         ASSERT_FALSE(outcome.has_value());

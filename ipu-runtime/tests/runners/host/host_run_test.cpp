@@ -5,18 +5,17 @@
 namespace ipu_host_runner {
 namespace {
 
-using ipu_sim::Fault;
-
 struct Outcome {
     ipu_runner::RunnerOutcome outcome;
     std::vector<std::string> fault_reports;
 };
 
-Outcome run_on_device(const HostSettings& settings, Fault fault, std::uint32_t jitter_us = 0) {
+Outcome run_on_device(const HostSettings& settings, std::string_view fault,
+                      std::uint32_t jitter_us = 0) {
     Outcome result{std::string(), {}};
     ipu_sim::Device device({
         .jitter = {.max_us = jitter_us, .seed = 11},
-        .fault = fault,
+        .fault = fault.empty() ? std::nullopt : std::optional(ipu_sim::parse_fault(fault).value()),
         .fault_sink = [&](std::string_view line) { result.fault_reports.emplace_back(line); },
     });
     result.outcome = run_host_scenario(build_host_scenario(settings), device);
@@ -35,7 +34,7 @@ TEST(HostRun, PassesOnAHealthyDeviceWithAndWithoutJitter) {
     for (const HostSettings& settings :
          {local, high_address, compute_relay, initialized_relay, several_tiles}) {
         for (const std::uint32_t jitter_us : {0u, 250u}) {
-            const Outcome result = run_on_device(settings, Fault::None, jitter_us);
+            const Outcome result = run_on_device(settings, "", jitter_us);
             ASSERT_TRUE(result.outcome.has_value()) << result.outcome.error().line;
             EXPECT_TRUE(result.fault_reports.empty());
         }
@@ -45,23 +44,23 @@ TEST(HostRun, PassesOnAHealthyDeviceWithAndWithoutJitter) {
 TEST(HostRun, InjectedFaultsEndInAMismatchNamingTheCheck) {
     const struct {
         const HostSettings* settings;
-        Fault fault;
+        std::string_view fault;
         std::string_view check;
     } cases[] = {
-        {&local, Fault::H2dPacketDrop, "D2H of the first H2D"},
-        {&local, Fault::H2dPacketDuplicate, "D2H of the tile under test"},
-        {&local, Fault::H2dLateLanding, "D2H of the first H2D"},
-        {&local, Fault::RouteLaneStuck, "host buffer range sent by the tile"},
-        {&high_address, Fault::SramAddressAlias, "D2H of the first H2D"},
-        {&several_tiles, Fault::RouteRowStuck, "host buffer range sent by the tile"},
-        {&compute_relay, Fault::ComputeBitFlip, "D2H of the tile under test"},
-        {&compute_relay, Fault::SkippedSync, "D2H of the relay tile"},
-        {&initialized_relay, Fault::ExchangeDrop, "D2H of the relay tile"},
-        {&initialized_relay, Fault::ExchangeBitFlip, "D2H of the relay tile"},
+        {&local, "h2d-packet-drop", "D2H of the first H2D"},
+        {&local, "h2d-packet-duplicate", "D2H of the tile under test"},
+        {&local, "h2d-late-landing", "D2H of the first H2D"},
+        {&local, "route-lane-stuck", "host buffer range sent by the tile"},
+        {&high_address, "sram-address-alias", "D2H of the first H2D"},
+        {&several_tiles, "route-row-stuck", "host buffer range sent by the tile"},
+        {&compute_relay, "compute-bit-flip", "D2H of the tile under test"},
+        {&compute_relay, "skipped-sync", "D2H of the relay tile"},
+        {&initialized_relay, "exchange-drop", "D2H of the relay tile"},
+        {&initialized_relay, "exchange-bit-flip", "D2H of the relay tile"},
     };
     for (const auto& c : cases) {
         const Outcome result = run_on_device(*c.settings, c.fault);
-        const std::string name(ipu_sim::fault_name(c.fault));
+        const std::string name(c.fault);
         ASSERT_FALSE(result.outcome.has_value()) << name << " went unnoticed";
         EXPECT_EQ(result.outcome.error().status, ipu_runner::ExitStatus::failed) << name;
         EXPECT_TRUE(result.outcome.error().line.starts_with(c.check))

@@ -1,5 +1,5 @@
 # Entry points for people and CI. Every target installs missing Debian packages first.
-PRESET ?= debug
+PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 FUZZ_SECONDS ?= 60
 

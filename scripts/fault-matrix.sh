@@ -6,7 +6,7 @@
 #
 # Usage: scripts/fault-matrix.sh [BUILD_DIR] [OUTPUT]
 #   BUILD_DIR  build tree holding bin/hardware_e2e, the runners and bin/ipu-sim-faults
-#              (build/debug)
+#              (build/default)
 #   OUTPUT     where the table goes (standard output when absent)
 #
 # Exits 0 when every fault is caught by at least one case and every case
@@ -14,7 +14,7 @@
 # error); 2 when the suite cannot be run or fails without a fault.
 set -euo pipefail
 
-build_dir=${1:-build/debug}
+build_dir=${1:-build/default}
 output=${2:-/dev/stdout}
 suite="$build_dir/bin/hardware_e2e"
 # Prints the fault catalogue, one name a line.

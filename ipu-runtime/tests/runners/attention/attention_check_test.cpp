@@ -51,7 +51,7 @@ TEST(MeasureErrors, FindTheWorstElementAcrossHeads) {
         const auto query = inputs.head_slice(inputs.query, head);
         flash_attention(query, inputs.head_slice(inputs.key, head),
                         inputs.head_slice(inputs.value, head), shape.head_dim, 2,
-                        Accumulation::fp32, std::span(output).subspan(head * 20, 20));
+                        std::span(output).subspan(head * 20, 20));
     }
     const AttentionErrors exact = measure_errors(inputs, output);
     EXPECT_LE(exact.device.error, 0x1p-11 * 1.01);
@@ -64,8 +64,8 @@ TEST(MeasureErrors, FindTheWorstElementAcrossHeads) {
     EXPECT_EQ(broken.output_at_worst, static_cast<double>(output[97]));
 }
 
-// On the device: the fault a codelet applies itself, and one the device applies
-// to the shared keys and values, both end the run on the first shape.
+// On the device: outputs with low significand bits cleared and a receiver left
+// out of the multicast of keys and values both end the run on the first shape.
 TEST(AttentionRun, DeviceFaultsFailTheFirstShape) {
     for (const std::string_view fault : {"fp16-accumulation", "multicast-receiver-drop"}) {
         SCOPED_TRACE(std::string(fault));

@@ -49,8 +49,7 @@ TEST(FlashAttention, OnlineSoftmaxMatchesTheExactSoftmaxForAnyKeyBlocking) {
             make_attention_inputs(AttentionShape{1, 1, c.keys, c.head_dim}, c.keys);
         const auto query = std::span(inputs.query).first(std::size_t{c.rows} * c.head_dim);
         std::vector<_Float16> output(query.size());
-        flash_attention(query, inputs.key, inputs.value, c.head_dim, c.key_block,
-                        Accumulation::fp32, output);
+        flash_attention(query, inputs.key, inputs.value, c.head_dim, c.key_block, output);
         expect_correctly_rounded(output,
                                  reference_attention(query, inputs.key, inputs.value, c.head_dim));
     }
@@ -72,20 +71,9 @@ TEST(FlashAttention, LargeScoresStayFiniteWhicheverBlockHoldsTheMaximum) {
             return 0.5f * static_cast<float>(rising ? j + 1 : keys - j);
         });
         std::vector<_Float16> output(head_dim);
-        flash_attention(query, key, values, head_dim, 5, Accumulation::fp32, output);
+        flash_attention(query, key, values, head_dim, 5, output);
         expect_correctly_rounded(output, reference_attention(query, key, values, head_dim));
     }
-}
-
-TEST(FlashAttention, Fp16AccumulationLosesSeveralUlpsOnAnEncoderSequence) {
-    const AttentionInputs inputs = make_attention_inputs(AttentionShape{1, 1, 197, 64}, 3);
-    const auto exact = reference_attention(inputs.query, inputs.key, inputs.value, 64);
-    std::vector<_Float16> fp32(inputs.query.size());
-    std::vector<_Float16> fp16(inputs.query.size());
-    flash_attention(inputs.query, inputs.key, inputs.value, 64, 64, Accumulation::fp32, fp32);
-    flash_attention(inputs.query, inputs.key, inputs.value, 64, 64, Accumulation::fp16, fp16);
-    EXPECT_LE(max_abs_error(fp32, exact).error, 0x1p-11 * 1.01);
-    EXPECT_GT(max_abs_error(fp16, exact).error, 4 * 0x1p-11);
 }
 
 TEST(AttentionInputs, AreReproducibleFromTheSeedAndInRange) {

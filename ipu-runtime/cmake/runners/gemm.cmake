@@ -10,6 +10,8 @@ add_runner(ipu-gemm-e2e
     gemm_matrices.cpp
     gemm_plan.cpp
     gemm_program.cpp
+    gemm_reference.cpp
+    gemm_result_check.cpp
     gemm_runner.cpp
     gemm_settings.cpp
     profile_file.cpp
@@ -18,6 +20,7 @@ add_runner(ipu-gemm-e2e
   TESTS
     cycle_profile_test.cpp
     gemm_blocking_test.cpp
+    gemm_result_check_test.cpp
     gemm_run_test.cpp
     gemm_settings_test.cpp
     profile_file_test.cpp

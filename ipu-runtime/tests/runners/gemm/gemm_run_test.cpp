@@ -18,7 +18,7 @@ TEST(GemmRun, EveryBlockingMatchesTheHostProductOnTheDevice) {
         ipu_sim::Device device;
         const auto outcome = run_gemm(settings_for(dimension), device, std::nullopt);
         ASSERT_TRUE(outcome.has_value()) << dimension << ": " << outcome.error().line;
-        EXPECT_NE(outcome->find("matches the host product, and so does output block"),
+        EXPECT_NE(outcome->find("within its error bound, and so does output block"),
                   std::string::npos)
             << *outcome;
     }

@@ -14,6 +14,7 @@ add_runner(ipu-gemm-e2e
     gemm_result_check.cpp
     gemm_runner.cpp
     gemm_settings.cpp
+    profile_check.cpp
     profile_file.cpp
   LINKS PUBLIC ipu_exchange ipu_scenario ipu_sim ipu_runner ipu_package PRIVATE ipu_text
   TEST_TARGET ipu_gemm_tests
@@ -23,6 +24,7 @@ add_runner(ipu-gemm-e2e
     gemm_result_check_test.cpp
     gemm_run_test.cpp
     gemm_settings_test.cpp
+    profile_check_test.cpp
     profile_file_test.cpp
 )
 

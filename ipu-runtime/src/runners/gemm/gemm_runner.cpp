@@ -13,6 +13,7 @@
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_runner/tile_io.hpp"
 #include "ipu_runner_contract/names.hpp"
+#include "profile_check.hpp"
 
 namespace ipu_gemm {
 namespace {
@@ -79,18 +80,23 @@ ipu_runner::DeviceStep check_sram_block(const GemmPlan& plan, const GemmReferenc
                               *actual);
 }
 
-// The profile lists every tile in logical order.
-ipu_runner::DeviceStep write_cycle_profile(const GemmAnnotations& annotations,
-                                           ipu_sim::Device& device, PendingProfileFile& file) {
+// The profile lists every tile in logical order. It is checked against the
+// program and the device's counters before it is written.
+ipu_runner::DeviceStep write_cycle_profile(const GemmPlan& plan, const ipu_sim::Program& program,
+                                           ipu_sim::RunCycles run, ipu_sim::Device& device,
+                                           PendingProfileFile& file) {
     std::vector<TileSteps> tiles;
     tiles.reserve(ipu_exchange::c600_tile_count);
     for (std::uint16_t logical = 0; logical < ipu_exchange::c600_tile_count; ++logical) {
         const std::uint16_t physical = ipu_runner::physical_tile(logical);
         tiles.push_back(TileSteps{physical, device.steps(physical)});
     }
-    auto report = build_profile(device.clock_hz(), tiles, annotations);
+    auto report = build_profile(device.clock_hz(), tiles, GemmAnnotations(plan, program));
     if (!report) {
         return Failure(RunnerFailure(ipu_runner::ExitStatus::failed, "profile: " + report.error()));
+    }
+    if (const auto wrong = check_profile(*report, expect_profile(program, run, device))) {
+        return Failure(RunnerFailure(ipu_runner::ExitStatus::failed, *wrong));
     }
     const auto committed = file.commit(*report);
     if (!committed) {
@@ -169,8 +175,8 @@ ipu_runner::RunnerOutcome run_gemm(const GemmSettings& settings, ipu_sim::Device
         }
     }
     if (profile) {
-        const GemmAnnotations annotations(plan, *program);
-        if (auto written = write_cycle_profile(annotations, device, *profile); !written) {
+        if (auto written = write_cycle_profile(plan, *program, *cycles, device, *profile);
+            !written) {
             return Failure(std::move(written.error()));
         }
     }

@@ -15,8 +15,10 @@ namespace ipu_gemm {
 // its error bound of the exact product, and bit for bit equal to the emulated
 // FP32 product, padding included), then, when asked for, the checked output
 // block read back from its tile's SRAM and judged the same way, and the cycle
-// profile of all 1472 tiles committed to `profile`. Returns the summary line, or the first failure:
-// a refused step or a mismatch (status 1), or a profile that cannot be written (status 2).
+// profile of all 1472 tiles, checked against the program and the device's own
+// counters (profile_check.hpp), committed to `profile`. Returns the summary line,
+// or the first failure: a refused step, a mismatch or a profile that disagrees
+// with the run (status 1), or a profile that cannot be written (status 2).
 ipu_runner::RunnerOutcome run_gemm(const GemmSettings& settings, ipu_sim::Device& device,
                                    std::optional<PendingProfileFile> profile);
 

@@ -36,6 +36,13 @@ TEST(Fp16Rounding, ConversionRoundsToNearestWithTiesToEven) {
     }
 }
 
+// Just above a tie, below FP32's resolution: rounding through FP32 would make it
+// the tie and round it down to even; the conversion from double rounds once.
+TEST(Fp16Rounding, ConversionFromDoubleRoundsOnce) {
+    EXPECT_EQ(static_cast<double>(static_cast<_Float16>(1.0 + 0x1p-11 + 0x1p-40)), 1.0 + 0x1p-10);
+    EXPECT_EQ(static_cast<double>(static_cast<_Float16>(1.0 + 0x1p-11 - 0x1p-40)), 1.0);
+}
+
 TEST(Fp16Rounding, ArithmeticRoundsEveryOperation) {
     const auto one = static_cast<_Float16>(1.0f);
     const auto tiny = static_cast<_Float16>(0x1p-11f);
@@ -59,7 +66,7 @@ TEST(Fp16Rounding, KernelAccumulatesInFp32AndRoundsOnlyTheOutput) {
     std::array<_Float16, 1> output{};
     flash_attention(query, keys, values, 1, 4, output);
     EXPECT_EQ(static_cast<float>(output[0]), 1.0f + 0x1p-10f);
-    EXPECT_DOUBLE_EQ(reference_attention(query, keys, values, 1)[0], 1.0 + 0x1p-10);
+    EXPECT_DOUBLE_EQ(reference_attention(query, keys, values, 1, 4).exact[0], 1.0 + 0x1p-10);
 }
 
 }  // namespace

@@ -125,10 +125,12 @@ TEST(JudgeComparison, NamesTheOutputTheExactValueAndTheAllowedInterval) {
               "(0x3c00)");
 }
 
-// On the device: outputs with low significand bits cleared and a receiver left
-// out of the multicast of keys and values both end the run on the first shape.
+// On the device: outputs with low significand bits cleared, the lowest bit of a
+// few outputs flipped, and a receiver left out of the multicast of keys and
+// values all end the run on the first shape.
 TEST(AttentionRun, DeviceFaultsFailTheFirstShape) {
-    for (const std::string_view fault : {"fp16-accumulation", "multicast-receiver-drop"}) {
+    for (const std::string_view fault :
+         {"fp16-accumulation", "compute-f16:flip,bit=0,one-in=4096", "multicast-receiver-drop"}) {
         SCOPED_TRACE(std::string(fault));
         std::vector<std::string> reports;
         std::vector<std::string> lines;

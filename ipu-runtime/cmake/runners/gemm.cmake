@@ -10,16 +10,21 @@ add_runner(ipu-gemm-e2e
     gemm_matrices.cpp
     gemm_plan.cpp
     gemm_program.cpp
+    gemm_reference.cpp
+    gemm_result_check.cpp
     gemm_runner.cpp
     gemm_settings.cpp
+    profile_check.cpp
     profile_file.cpp
   LINKS PUBLIC ipu_exchange ipu_scenario ipu_sim ipu_runner ipu_package PRIVATE ipu_text
   TEST_TARGET ipu_gemm_tests
   TESTS
     cycle_profile_test.cpp
     gemm_blocking_test.cpp
+    gemm_result_check_test.cpp
     gemm_run_test.cpp
     gemm_settings_test.cpp
+    profile_check_test.cpp
     profile_file_test.cpp
 )
 

@@ -1,16 +1,40 @@
 #include "attention_check.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <vector>
+
+#include "attention_reference.hpp"
+#include "ipu_text/hex_text.hpp"
 
 namespace ipu_attention {
 namespace {
 
-std::string scientific(double value) {
+// Rounds once, to nearest with ties to even (the conversion from double never
+// goes through FP32).
+_Float16 rounded(double value) {
+    return static_cast<_Float16>(value);
+}
+
+// The spacing of FP16 values around `value` (subnormal spacing below 2^-14).
+double ulp(double value) {
+    return std::ldexp(1.0, std::max(std::ilogb(std::fabs(value)), -14) - 10);
+}
+
+std::string bits(_Float16 value) {
+    return ipu_text::hex_text(std::bit_cast<std::uint16_t>(value), 4);
+}
+
+std::string number(const char* format, double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2e", value);
+    std::snprintf(text, sizeof text, format, value);
     return text;
+}
+
+std::size_t allowed_not_correctly_rounded(std::size_t outputs) {
+    return outputs / allowed_share_not_correctly_rounded;
 }
 
 std::string element_name(const AttentionShape& shape, std::size_t index) {
@@ -24,58 +48,77 @@ std::string element_name(const AttentionShape& shape, std::size_t index) {
 
 }  // namespace
 
-AttentionErrors measure_errors(const AttentionInputs& inputs, std::span<const _Float16> output) {
-    const AttentionShape& shape = inputs.shape;
-    AttentionErrors errors{};
-    for (std::size_t head = 0; head < shape.head_count(); ++head) {
-        const auto query = inputs.head_slice(inputs.query, head);
-        const auto key = inputs.head_slice(inputs.key, head);
-        const auto value = inputs.head_slice(inputs.value, head);
-        const std::vector<double> exact = reference_attention(query, key, value, shape.head_dim);
-        const auto device_head =
-            output.subspan(head * shape.head_elements(), shape.head_elements());
-        const WorstError device = max_abs_error(device_head, exact);
-        const bool worse =
-            head == 0 || std::isnan(device.error) || device.error > errors.device.error;
-        if (worse && !std::isnan(errors.device.error)) {
-            errors.device = WorstError{device.error, head * shape.head_elements() + device.index};
-            errors.exact_at_worst = exact[device.index];
-            errors.output_at_worst = static_cast<double>(device_head[device.index]);
+AttentionComparison compare_outputs(std::span<const _Float16> output, std::span<const double> exact,
+                                    std::span<const double> bound) {
+    AttentionComparison comparison;
+    comparison.outputs = output.size();
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        const _Float16 low = rounded(exact[i] - bound[i]);
+        const _Float16 high = rounded(exact[i] + bound[i]);
+        const _Float16 value = output[i];
+        if (!(low <= value && value <= high) && !comparison.first_outside) {
+            comparison.first_outside = OutsideBound{i, value, exact[i], bound[i], low, high};
         }
-        const auto plain = plain_fp16_attention(query, key, value, shape.head_dim);
-        errors.plain_fp16 = std::max(errors.plain_fp16, max_abs_error(plain, exact).error);
+        comparison.not_correctly_rounded += value == rounded(exact[i]) ? 0 : 1;
+        comparison.decided += low == high ? 1 : 0;
+        comparison.largest_bound_ulps =
+            std::max(comparison.largest_bound_ulps, bound[i] / ulp(exact[i]));
     }
-    return errors;
+    return comparison;
 }
 
-std::string describe_errors(const AttentionErrors& errors) {
-    return "max |error| " + scientific(errors.device.error) + " (plain FP16 " +
-           scientific(errors.plain_fp16) + ")";
+AttentionComparison compare_with_reference(const AttentionInputs& inputs, std::uint32_t key_block,
+                                           std::span<const _Float16> output) {
+    const AttentionShape& shape = inputs.shape;
+    std::vector<double> exact;
+    std::vector<double> bound;
+    exact.reserve(shape.tensor_elements());
+    bound.reserve(shape.tensor_elements());
+    for (std::size_t head = 0; head < shape.head_count(); ++head) {
+        const ReferenceAttention reference = reference_attention(
+            inputs.head_slice(inputs.query, head), inputs.head_slice(inputs.key, head),
+            inputs.head_slice(inputs.value, head), shape.head_dim, key_block);
+        exact.insert(exact.end(), reference.exact.begin(), reference.exact.end());
+        bound.insert(bound.end(), reference.bound.begin(), reference.bound.end());
+    }
+    return compare_outputs(output, exact, bound);
+}
+
+std::string describe_comparison(const AttentionComparison& comparison) {
+    return std::to_string(comparison.not_correctly_rounded) + " of " +
+           std::to_string(comparison.outputs) + " outputs not correctly rounded (at most " +
+           std::to_string(allowed_not_correctly_rounded(comparison.outputs)) + "), bound at most " +
+           number("%.3f", comparison.largest_bound_ulps) + " ulp, one-ulp errors fail on " +
+           number("%.1f", 100.0 * static_cast<double>(comparison.decided) /
+                              static_cast<double>(std::max<std::size_t>(comparison.outputs, 1))) +
+           "%";
 }
 
 std::string describe_criterion() {
-    return "max |error| <= " + scientific(error_bound) +
-           " and <= " + scientific(plain_fp16_error_multiple) + " x plain FP16";
+    return "outputs are the FP16 rounding of a value within the FP32 error bound of the exact "
+           "attention, and at most 1/" +
+           std::to_string(allowed_share_not_correctly_rounded) + " not correctly rounded";
 }
 
-std::optional<std::string> judge_errors(const AttentionShape& shape,
-                                        const AttentionErrors& errors) {
-    const double error = errors.device.error;
-    const double relative_limit = plain_fp16_error_multiple * errors.plain_fp16;
-    std::string limit;
-    if (!(error <= error_bound)) {
-        limit = "the bound " + scientific(error_bound);
-    } else if (!(error <= relative_limit)) {
-        limit = scientific(plain_fp16_error_multiple) + " x the plain FP16 error " +
-                scientific(errors.plain_fp16);
-    } else {
-        return std::nullopt;
+std::optional<std::string> judge_comparison(const AttentionShape& shape,
+                                            const AttentionComparison& comparison) {
+    if (const auto& outside = comparison.first_outside) {
+        const std::string allowed = outside->low == outside->high
+                                        ? bits(outside->low)
+                                        : bits(outside->low) + " to " + bits(outside->high);
+        return element_name(shape, outside->index) + ": output " +
+               number("%.7g", static_cast<double>(outside->output)) + " (" + bits(outside->output) +
+               ") is not the FP16 rounding of a value within the error " + "bound " +
+               number("%.2e", outside->bound) + " of the exact " + number("%.9g", outside->exact) +
+               " (" + allowed + ")";
     }
-    char values[96];
-    std::snprintf(values, sizeof values, " (exact %.6f, output %.6f)", errors.exact_at_worst,
-                  errors.output_at_worst);
-    return "max |error| " + scientific(error) + " at " + element_name(shape, errors.device.index) +
-           values + " is above " + limit;
+    const std::size_t allowed = allowed_not_correctly_rounded(comparison.outputs);
+    if (comparison.not_correctly_rounded > allowed) {
+        return std::to_string(comparison.not_correctly_rounded) + " of " +
+               std::to_string(comparison.outputs) + " outputs not correctly rounded, more than " +
+               "the " + std::to_string(allowed) + " allowed";
+    }
+    return std::nullopt;
 }
 
 }  // namespace ipu_attention

@@ -1,44 +1,77 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "attention_inputs.hpp"
-#include "attention_reference.hpp"
+#include "attention_shape.hpp"
 
 namespace ipu_attention {
 
-// The largest error the runner accepts in an FP16 output. Outputs lie between 0.25
-// and 1.75, where a correctly rounded FP16 value is within 2^-11 of the exact one;
-// this allows four times that, and is four times smaller than what accumulating in
-// FP16 costs on these shapes.
-inline constexpr double error_bound = 0x1p-9;
+// The pass criterion of a shape's FP16 output tensor, from the reference and its
+// error bound (attention_reference.hpp), element by element:
+//
+// 1. Each output must be the FP16 rounding of some value within its bound E of
+//    the exact value x: RN(x - E) <= output <= RN(x + E). The FP32 kernel's value
+//    before rounding lies in [x - E, x + E] and rounding is monotonic, so a
+//    correct device always passes. E stays below 0.09 ulp for these shapes, so
+//    the interval holds the correctly rounded RN(x) and, only where x lies within
+//    E of a rounding boundary, one neighbour: an output one ulp off (a flipped or
+//    cleared lowest significand bit) fails wherever it lands away from such a
+//    boundary, on 90% to 95% of the outputs.
+// 2. At most 1/128 of the outputs may differ from RN(x). An output differs only
+//    where x lies within the kernel's actual error of a boundary; that error is
+//    at most 1.3e-6 (0.003 ulp) for these shapes, so under 0.6% of the outputs
+//    could ever differ, and 0.01% to 0.04% do. This keeps one-ulp errors on many
+//    outputs failing even where the bound of 1 would allow them.
+inline constexpr std::size_t allowed_share_not_correctly_rounded = 128;  // 1 in 128
 
-// The device's error may be at most this multiple of a plain FP16 computation's.
-inline constexpr double plain_fp16_error_multiple = 2.0;
-
-// How far a shape's outputs are from the exact attention.
-struct AttentionErrors {
-    WorstError device;       // over the whole output tensor
-    double exact_at_worst;   // the exact value at device.index
-    double output_at_worst;  // the device's value there
-    double plain_fp16;       // the largest error of the plain FP16 computation
+// The first output outside its interval: its index in the tensor, the output,
+// the exact value, its bound, and the interval's ends as FP16.
+struct OutsideBound {
+    std::size_t index;
+    _Float16 output;
+    double exact;
+    double bound;
+    _Float16 low;
+    _Float16 high;
 };
 
-// Compares `output` (the device's output tensor) and the plain FP16 computation
-// of every head with the double-precision reference.
-AttentionErrors measure_errors(const AttentionInputs& inputs, std::span<const _Float16> output);
+// How a shape's output tensor compares with the reference.
+struct AttentionComparison {
+    std::size_t outputs = 0;
+    std::size_t not_correctly_rounded = 0;
+    // Outputs whose interval holds a single FP16 value, so that any other fails.
+    std::size_t decided = 0;
+    // The largest bound, in ulps of the FP16 value nearest its exact value.
+    double largest_bound_ulps = 0.0;
+    std::optional<OutsideBound> first_outside{};
+};
 
-// "max |error| 4.88e-04 (plain FP16 7.62e-03)": both figures, for the report line.
-std::string describe_errors(const AttentionErrors& errors);
+// Compares `output` element by element with `exact` within `bound` (all three
+// the same length).
+AttentionComparison compare_outputs(std::span<const _Float16> output, std::span<const double> exact,
+                                    std::span<const double> bound);
 
-// "max |error| <= 1.95e-03 and <= 2.00e+00 x plain FP16": the pass criterion.
+// The comparison of the device's output tensor with the reference of every head,
+// for the kernel's key blocks of `key_block` keys.
+AttentionComparison compare_with_reference(const AttentionInputs& inputs, std::uint32_t key_block,
+                                           std::span<const _Float16> output);
+
+// "12 of 32768 outputs not correctly rounded (at most 256), bound at most 0.037 ulp,
+// one-ulp errors fail on 92.9%": the figures, for the report line.
+std::string describe_comparison(const AttentionComparison& comparison);
+
+// "outputs are the FP16 rounding of a value within the FP32 error bound of the
+// exact attention, and at most 1/128 not correctly rounded": the criterion.
 std::string describe_criterion();
 
-// Why the errors fail the pass criterion (above error_bound, or above
-// plain_fp16_error_multiple times the plain FP16 error; a NaN fails both), naming
-// the worst element by batch, head, token and feature; nothing when they pass.
-std::optional<std::string> judge_errors(const AttentionShape& shape, const AttentionErrors& errors);
+// Why the comparison fails the criterion, naming the first output outside its
+// interval by batch, head, token and feature; nothing when it passes.
+std::optional<std::string> judge_comparison(const AttentionShape& shape,
+                                            const AttentionComparison& comparison);
 
 }  // namespace ipu_attention

@@ -57,7 +57,7 @@ ipu_sim::Codelet attention_codelet(const AttentionPlan& plan, std::uint32_t bloc
                 const auto value = view.read<_Float16>(plan.value_address(), std::size_t{keys} * d);
                 const auto query = view.read<_Float16>(plan.query_address(), std::size_t{rows} * d);
                 std::vector<_Float16> output(query.size());
-                flash_attention(query, key, value, d, plan.key_block, Accumulation::fp32, output);
+                flash_attention(query, key, value, d, plan.key_block, output);
                 view.write<_Float16>(plan.output_address(), output);
             },
     };

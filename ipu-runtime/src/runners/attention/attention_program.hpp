@@ -18,8 +18,7 @@ inline constexpr std::string_view flash_attention_kernel = "flash_attention_f16"
 //   "share keys and values"  exchange only: every home tile multicasts its keys and
 //                            values to the head's other tiles;
 //   "flash attention"        every tile runs FlashAttention over its query rows
-//                            (FP32 accumulation, or FP16 when the device injects
-//                            fp16-accumulation) and sends its output rows to
+//                            (FP32 accumulation) and sends its output rows to
 //                            `output`, laid out as the output tensor.
 // Fails when the exchange schedule is refused.
 std::expected<ipu_sim::Program, ipu_exchange::ExchangeError> build_attention_program(

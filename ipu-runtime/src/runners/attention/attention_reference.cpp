@@ -5,42 +5,96 @@
 #include <cmath>
 #include <limits>
 
-#include "fp16_hardware.hpp"
-
 namespace ipu_attention {
+namespace {
 
-std::vector<double> reference_attention(std::span<const _Float16> query_rows,
-                                        std::span<const _Float16> keys,
-                                        std::span<const _Float16> values, std::uint32_t head_dim) {
-    assert(head_dim >= 1 && !keys.empty() && keys.size() == values.size());
+// The unit roundoff of FP32 and gamma(n) = n u / (1 - n u).
+constexpr double u = 0x1p-24;
+
+double gamma(double roundings) {
+    return roundings * u / (1.0 - roundings * u);
+}
+
+}  // namespace
+
+// The kernel's error, in the standard model fl(x op y) = (x op y)(1 + d), |d| <= u
+// (Higham, Accuracy and Stability of Numerical Algorithms, ch. 2-3). For one
+// query row, with n keys visited in b = ceil(n / key_block) blocks, d features,
+// exact scores s_j = q . k_j / sqrt(d), weights w_j = exp(s_j - m) for any shift m,
+// p_j = w_j / sum w and the exact output o = sum_j p_j v_j per feature:
+//
+// 1. Scores. FP16 inputs widen exactly, and q_f k_f (11-bit significands) is
+//    exact in FP32, fused or not; the dot product of d terms is within
+//    gamma(d-1) A_j of q . k_j, A_j = sum_f |q_f k_jf|. The scale
+//    fl(1 / fl(sqrt d)) and the product with it add at most gamma(3) relative, so
+//    |^s_j - s_j| <= (1 + gamma(3)) gamma(d-1) A_j / sqrt d + gamma(3) |s_j|.
+// 2. Weights. Key j's weight is exp(fl(^s_j - m_1)) for the running maximum m_1
+//    of its block, times one factor exp(fl(m_i - m_i+1)) per later block that
+//    raised the maximum; the maxima only grow, so these exponents add up to
+//    ^s_j - m with m the final maximum, and each exponent's rounding perturbs
+//    the weight's logarithm by at most u times its size: u (s_max - s_j + 1) in
+//    all (the 1 covers the scores' own errors, below 1e-3 here). Each of the at
+//    most b exponentials is allowed 2 ulps (4u; glibc's expf is within 1). So
+//    the computed weight is w_j e^eta_j, |eta_j| <= eps_j, the sum of these terms.
+// 3. Weighted mean. As sum_j p_j (v_j - o) = 0, the mean with perturbed weights
+//    differs from o by (1 / Z) sum_j p_j (e^eta_j - 1)(v_j - o) with
+//    Z = sum_j p_j e^eta_j >= e^-eps_max, hence by at most
+//    T = e^eps_max sum_j p_j (e^eps_j - 1) |v_j - o|.
+// 4. Sums and quotient. All terms of the running sum and of the weighted sums
+//    are positive (values are at least 0.25), so each sum's relative error is
+//    that of its most rounded term: a numerator term is rounded at most
+//    n + b - 1 times (its product, the additions after it, the rescales), a
+//    denominator term n + b - 2 times; with the final division the quotient is
+//    within gamma(2(n + b) - 2) relative of the mean of step 3.
+//
+// So |^o - o| <= T + gamma(2(n + b) - 2) (|o| + T). The bound is raised by 1% to
+// cover the double-precision evaluation of o and of the bound itself (relative
+// errors near 1e-13). For the encoder shapes it comes to 1.4e-5 to 4.2e-5, at
+// most 0.082 FP16 ulp, while the kernel's actual error before the final rounding,
+// measured against this reference, is at most 1.3e-6 and nowhere above 6% of
+// its bound.
+ReferenceAttention reference_attention(std::span<const _Float16> query_rows,
+                                       std::span<const _Float16> keys,
+                                       std::span<const _Float16> values, std::uint32_t head_dim,
+                                       std::uint32_t key_block) {
+    assert(head_dim >= 1 && key_block >= 1 && !keys.empty() && keys.size() == values.size());
     const std::size_t d = head_dim;
     const std::size_t key_count = keys.size() / d;
     const std::size_t row_count = query_rows.size() / d;
-    const double scale = 1.0 / std::sqrt(static_cast<double>(d));
+    const double blocks = static_cast<double>((key_count + key_block - 1) / key_block);
+    const double root = std::sqrt(static_cast<double>(d));
+    const double dot_gamma = (1.0 + gamma(3)) * gamma(static_cast<double>(d - 1));
+    const double quotient_gamma = gamma(2.0 * (static_cast<double>(key_count) + blocks) - 2.0);
     const std::vector<double> query(query_rows.begin(), query_rows.end());
     const std::vector<double> key(keys.begin(), keys.end());
     const std::vector<double> value(values.begin(), values.end());
 
-    std::vector<double> output(query_rows.size());
+    ReferenceAttention result{std::vector<double>(query_rows.size()),
+                              std::vector<double>(query_rows.size())};
+    std::vector<double> scores(key_count);
+    std::vector<double> magnitudes(key_count);
     std::vector<double> weights(key_count);
     for (std::size_t row = 0; row < row_count; ++row) {
-        double max_score = -std::numeric_limits<double>::infinity();
         const double* q = query.data() + row * d;
+        double max_score = -std::numeric_limits<double>::infinity();
         for (std::size_t j = 0; j < key_count; ++j) {
             const double* k = key.data() + j * d;
             double dot = 0.0;
+            double magnitude = 0.0;
             for (std::size_t f = 0; f < d; ++f) {
                 dot += q[f] * k[f];
+                magnitude += std::fabs(q[f] * k[f]);
             }
-            weights[j] = dot * scale;
-            max_score = std::max(max_score, weights[j]);
+            scores[j] = dot / root;
+            magnitudes[j] = magnitude / root;
+            max_score = std::max(max_score, scores[j]);
         }
         double total = 0.0;
-        for (double& weight : weights) {
-            weight = std::exp(weight - max_score);
-            total += weight;
+        for (std::size_t j = 0; j < key_count; ++j) {
+            weights[j] = std::exp(scores[j] - max_score);
+            total += weights[j];
         }
-        double* out = output.data() + row * d;
+        double* out = result.exact.data() + row * d;
         for (std::size_t j = 0; j < key_count; ++j) {
             const double* v = value.data() + j * d;
             for (std::size_t f = 0; f < d; ++f) {
@@ -50,69 +104,29 @@ std::vector<double> reference_attention(std::span<const _Float16> query_rows,
         for (std::size_t f = 0; f < d; ++f) {
             out[f] /= total;
         }
-    }
-    return output;
-}
 
-IPU_FP16_HARDWARE_CLONES
-std::vector<_Float16> plain_fp16_attention(std::span<const _Float16> query_rows,
-                                           std::span<const _Float16> keys,
-                                           std::span<const _Float16> values,
-                                           std::uint32_t head_dim) {
-    assert(head_dim >= 1 && !keys.empty() && keys.size() == values.size());
-    using half = _Float16;
-    const std::size_t d = head_dim;
-    const std::size_t key_count = keys.size() / d;
-    const std::size_t row_count = query_rows.size() / d;
-    const auto scale = static_cast<half>(1.0f / std::sqrt(static_cast<float>(d)));
-
-    std::vector<half> output(query_rows.size());
-    std::vector<half> weights(key_count);
-    for (std::size_t row = 0; row < row_count; ++row) {
-        const half* q = query_rows.data() + row * d;
-        auto max_score = -std::numeric_limits<half>::infinity();
+        // Steps 1 and 2: e^eps_j - 1 per key, folded into its probability.
+        double largest_eps = 0.0;
         for (std::size_t j = 0; j < key_count; ++j) {
-            const half* k = keys.data() + j * d;
-            auto dot = half{0};
-            for (std::size_t f = 0; f < d; ++f) {
-                dot += q[f] * k[f];
-            }
-            weights[j] = dot * scale;
-            if (weights[j] > max_score) {
-                max_score = weights[j];
-            }
+            const double eps = dot_gamma * magnitudes[j] + gamma(3) * std::fabs(scores[j]) +
+                               u * (max_score - scores[j] + 1.0) + 4.0 * u * blocks;
+            largest_eps = std::max(largest_eps, eps);
+            weights[j] = weights[j] / total * std::expm1(eps);
         }
-        auto total = half{0};
-        for (half& weight : weights) {
-            weight = static_cast<half>(std::exp(static_cast<float>(weight - max_score)));
-            total += weight;
-        }
-        half* out = output.data() + row * d;
-        std::fill_n(out, d, half{0});
+        // Steps 3 and 4.
+        double* bound = result.bound.data() + row * d;
         for (std::size_t j = 0; j < key_count; ++j) {
-            const half probability = weights[j] / total;
-            const half* v = values.data() + j * d;
+            const double* v = value.data() + j * d;
             for (std::size_t f = 0; f < d; ++f) {
-                out[f] += probability * v[f];
+                bound[f] += weights[j] * std::fabs(v[f] - out[f]);
             }
         }
-    }
-    return output;
-}
-
-WorstError max_abs_error(std::span<const _Float16> actual, std::span<const double> reference) {
-    assert(actual.size() == reference.size());
-    WorstError worst;
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        const double error = std::fabs(static_cast<double>(actual[i]) - reference[i]);
-        if (std::isnan(error)) {
-            return WorstError{error, i};
-        }
-        if (error > worst.error) {
-            worst = WorstError{error, i};
+        for (std::size_t f = 0; f < d; ++f) {
+            const double mean_error = std::exp(largest_eps) * bound[f];
+            bound[f] = 1.01 * (mean_error + quotient_gamma * (std::fabs(out[f]) + mean_error));
         }
     }
-    return worst;
+    return result;
 }
 
 }  // namespace ipu_attention

@@ -6,31 +6,22 @@
 
 namespace ipu_attention {
 
-// The exact attention of one head, softmax(Q . K^T / sqrt(head_dim)) . V, in double
-// precision from the given FP16 inputs; row-major, the shape of `query_rows`.
-// Preconditions as for flash_attention.
-std::vector<double> reference_attention(std::span<const _Float16> query_rows,
-                                        std::span<const _Float16> keys,
-                                        std::span<const _Float16> values, std::uint32_t head_dim);
-
-// The same attention as a plain FP16 computation would do it, without tiling:
-// every product, sum, exponential and quotient rounded to FP16. Its error
-// against the reference is what FP16 arithmetic alone costs.
-std::vector<_Float16> plain_fp16_attention(std::span<const _Float16> query_rows,
-                                           std::span<const _Float16> keys,
-                                           std::span<const _Float16> values,
-                                           std::uint32_t head_dim);
-
-// The largest absolute difference between two equally long sequences, and the
-// index of its first occurrence.
-struct WorstError {
-    double error = 0.0;
-    std::size_t index = 0;
+// The exact attention of one head, softmax(Q . K^T / sqrt(head_dim)) . V in double
+// precision from the given FP16 inputs, row-major in the shape of `query_rows`,
+// and for each output how far the FP32 kernel (flash_attention with this
+// `key_block`) may be from it before its final rounding to FP16. The bound is
+// derived beside the code; it holds for any FP32 evaluation in the kernel's
+// order, with or without fused multiply-adds. Preconditions as for
+// flash_attention, and no value may be negative (the bound relies on sums of
+// terms of one sign).
+struct ReferenceAttention {
+    std::vector<double> exact;
+    std::vector<double> bound;
 };
 
-// The largest |actual[i] - reference[i]| (0 at index 0 for empty inputs). Sizes
-// must match. The first NaN in `actual` is the result, with error NaN, so that a
-// comparison against a bound fails.
-WorstError max_abs_error(std::span<const _Float16> actual, std::span<const double> reference);
+ReferenceAttention reference_attention(std::span<const _Float16> query_rows,
+                                       std::span<const _Float16> keys,
+                                       std::span<const _Float16> values, std::uint32_t head_dim,
+                                       std::uint32_t key_block);
 
 }  // namespace ipu_attention

@@ -78,12 +78,12 @@ std::expected<std::string, RunnerFailure> check_shape(const AttentionShape& shap
     }
 
     const auto output = output_tensor(device.host_buffer(output_buffer));
-    const AttentionErrors errors = measure_errors(inputs, output);
-    if (const auto failure = judge_errors(shape, errors)) {
+    const AttentionComparison comparison = compare_with_reference(inputs, plan.key_block, output);
+    if (const auto failure = judge_comparison(shape, comparison)) {
         return Failure(
             RunnerFailure(ipu_runner::ExitStatus::failed, describe(shape) + ": " + *failure));
     }
-    return describe(shape) + ": " + describe_errors(errors) + " on " +
+    return describe(shape) + ": " + describe_comparison(comparison) + ", on " +
            std::to_string(plan.tile_count()) + " tiles, " +
            std::to_string(cycles->end_cycle - cycles->start_cycle) + " cycles";
 }
@@ -100,7 +100,7 @@ ipu_runner::RunnerOutcome run_attention(ipu_sim::Device& device, const ShapeRepo
         report(*line);
     }
     return "FP16 FlashAttention of " + std::to_string(shapes.size()) +
-           " encoder shapes matches the double-precision attention (" + describe_criterion() + ")";
+           " encoder shapes matches the double-precision attention: " + describe_criterion();
 }
 
 ipu_runner::RunnerOutcome run_attention_f16_e2e(const ShapeReport& report) {

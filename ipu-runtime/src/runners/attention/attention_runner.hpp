@@ -13,7 +13,7 @@ namespace ipu_attention {
 // attention_program.hpp, the output tensor gathered from the tiles, and its error
 // against the double-precision reference judged against the pass criterion of
 // attention_check.hpp. Hands `report` one line per shape that passed (its shape,
-// both error figures, tiles and cycles). Returns the summary line, or the first
+// the comparison's figures, tiles and cycles). Returns the summary line, or the first
 // failure: a refused step or an output outside the criterion (status 1).
 using ShapeReport = std::function<void(const std::string& line)>;
 ipu_runner::RunnerOutcome run_attention(ipu_sim::Device& device, const ShapeReport& report);

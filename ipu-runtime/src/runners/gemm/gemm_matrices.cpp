@@ -1,16 +1,28 @@
 #include "gemm_matrices.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ipu_scenario/scenario_generator.hpp"
 
 namespace ipu_gemm {
 namespace {
 
-Matrix small_integer_matrix(ipu_scenario::ScenarioGenerator& generator, std::uint32_t dimension) {
+// Exponents of the operands' elements, from smallest to largest.
+constexpr int smallest_exponent = -4;
+constexpr int largest_exponent = 0;
+
+Matrix full_significand_matrix(ipu_scenario::ScenarioGenerator& generator,
+                               std::uint32_t dimension) {
     Matrix matrix{dimension, std::vector<float>(std::size_t{dimension} * dimension)};
     for (float& element : matrix.elements) {
-        element = static_cast<float>(static_cast<int>(generator.below(17)) - 8);
+        const std::uint32_t bits = generator.next_u32();
+        const float significand = 1.0f + static_cast<float>(bits & 0x7fffff) * 0x1p-23f;
+        const int exponent =
+            smallest_exponent +
+            static_cast<int>(generator.below(largest_exponent - smallest_exponent + 1));
+        const float magnitude = std::ldexp(significand, exponent);
+        element = (bits & 0x80000000u) != 0 ? -magnitude : magnitude;
     }
     return matrix;
 }
@@ -44,29 +56,9 @@ void for_each_block_row(std::size_t n, const GemmPlan& plan, BlockCoordinate at,
 
 GemmInputs make_gemm_inputs(std::uint32_t dimension, std::uint64_t seed) {
     auto generator = ipu_scenario::ScenarioGenerator::from_seed(seed);
-    Matrix a = small_integer_matrix(generator, dimension);
-    Matrix b = small_integer_matrix(generator, dimension);
+    Matrix a = full_significand_matrix(generator, dimension);
+    Matrix b = full_significand_matrix(generator, dimension);
     return GemmInputs{std::move(a), std::move(b)};
-}
-
-Matrix reference_product(const Matrix& a, const Matrix& b) {
-    const std::size_t n = a.dimension;
-    Matrix product{a.dimension, std::vector<float>(n * n)};
-    std::vector<std::int64_t> row(n);
-    for (std::size_t r = 0; r < n; ++r) {
-        std::fill(row.begin(), row.end(), 0);
-        for (std::size_t k = 0; k < n; ++k) {
-            const auto left = static_cast<std::int64_t>(a.elements[r * n + k]);
-            const float* right = b.elements.data() + k * n;
-            for (std::size_t c = 0; c < n; ++c) {
-                row[c] += left * static_cast<std::int64_t>(right[c]);
-            }
-        }
-        for (std::size_t c = 0; c < n; ++c) {
-            product.elements[r * n + c] = static_cast<float>(row[c]);
-        }
-    }
-    return product;
 }
 
 std::vector<float> extract_block(const Matrix& matrix, const GemmPlan& plan, BlockCoordinate at) {

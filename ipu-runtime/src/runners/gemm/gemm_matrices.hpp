@@ -21,14 +21,11 @@ struct GemmInputs {
     Matrix b;
 };
 
-// Seeded, reproducible operands whose elements are whole numbers from -8 to 8.
-// Every product and partial sum of their product is then a whole number below
-// n * 64 < 2^24 in magnitude, exact in FP32 whatever the order of summation, so
-// the device's result can be compared bit for bit.
+// Seeded, reproducible operands whose elements use every bit of the FP32
+// significand: a random sign, a random 23-bit fraction and an exponent drawn from
+// -4 to 0, so magnitudes spread over [1/16, 2). Nearly every product and sum of
+// their product is rounded, and the order of the roundings shows in the result.
 GemmInputs make_gemm_inputs(std::uint32_t dimension, std::uint64_t seed);
-
-// A . B computed directly in 64-bit integers from the elements' values; exact.
-Matrix reference_product(const Matrix& a, const Matrix& b);
 
 // Block `at` of `matrix` as plan.block x plan.block row-major elements, with
 // zeros where the block reaches past the matrix.

@@ -7,12 +7,13 @@
 #include "gemm_annotations.hpp"
 #include "gemm_matrices.hpp"
 #include "gemm_program.hpp"
+#include "gemm_result_check.hpp"
 #include "ipu_exchange/topology.hpp"
 #include "ipu_runner/device_settings.hpp"
-#include "ipu_runner/mismatch.hpp"
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_runner/tile_io.hpp"
 #include "ipu_runner_contract/names.hpp"
+#include "profile_check.hpp"
 
 namespace ipu_gemm {
 namespace {
@@ -52,24 +53,12 @@ ipu_runner::DeviceStep write_operands(const GemmPlan& plan, const GemmInputs& in
     return {};
 }
 
-ipu_runner::DeviceStep compare_block(const GemmPlan& plan, const Matrix& expected,
-                                     BlockCoordinate at, std::string check,
-                                     std::span<const std::uint8_t> actual) {
-    const auto reference = bytes_of(extract_block(expected, plan, at));
-    const auto mismatch = ipu_runner::first_mismatch(std::move(check), plan.output_tile(at),
-                                                     plan.sum_address(), reference, actual);
-    if (mismatch) {
-        return Failure(RunnerFailure(*mismatch));
-    }
-    return {};
-}
-
-ipu_runner::DeviceStep check_gathered_result(const GemmPlan& plan, const Matrix& expected,
+ipu_runner::DeviceStep check_gathered_result(const GemmPlan& plan, const GemmReference& reference,
                                              std::span<const std::uint8_t> results) {
     for (std::uint32_t i = 0; i < plan.grid; ++i) {
         for (std::uint32_t j = 0; j < plan.grid; ++j) {
-            const auto checked = compare_block(
-                plan, expected, {i, j}, "gathered output block " + block_label('C', {i, j}),
+            const auto checked = check_output_block(
+                plan, reference, {i, j}, "gathered output block " + block_label('C', {i, j}),
                 results.subspan(result_offset(plan, {i, j}), plan.block_bytes()));
             if (!checked) {
                 return checked;
@@ -79,26 +68,35 @@ ipu_runner::DeviceStep check_gathered_result(const GemmPlan& plan, const Matrix&
     return {};
 }
 
-ipu_runner::DeviceStep check_sram_block(const GemmPlan& plan, const Matrix& expected,
+ipu_runner::DeviceStep check_sram_block(const GemmPlan& plan, const GemmReference& reference,
                                         BlockCoordinate at, ipu_sim::Device& device) {
-    return ipu_runner::check_tile(
-        device, ipu_runner::TileExpectation{"SRAM of output block " + block_label('C', at),
-                                            plan.output_tile(at), plan.sum_address(),
-                                            bytes_of(extract_block(expected, plan, at))});
+    const auto actual = device.host_read(ipu_runner::physical_tile(plan.output_tile(at)),
+                                         plan.sum_address(), plan.block_bytes());
+    if (!actual) {
+        return std::unexpected(
+            RunnerFailure::device("D2H of output block " + block_label('C', at), actual.error()));
+    }
+    return check_output_block(plan, reference, at, "SRAM of output block " + block_label('C', at),
+                              *actual);
 }
 
-// The profile lists every tile in logical order.
-ipu_runner::DeviceStep write_cycle_profile(const GemmAnnotations& annotations,
-                                           ipu_sim::Device& device, PendingProfileFile& file) {
+// The profile lists every tile in logical order. It is checked against the
+// program and the device's counters before it is written.
+ipu_runner::DeviceStep write_cycle_profile(const GemmPlan& plan, const ipu_sim::Program& program,
+                                           ipu_sim::RunCycles run, ipu_sim::Device& device,
+                                           PendingProfileFile& file) {
     std::vector<TileSteps> tiles;
     tiles.reserve(ipu_exchange::c600_tile_count);
     for (std::uint16_t logical = 0; logical < ipu_exchange::c600_tile_count; ++logical) {
         const std::uint16_t physical = ipu_runner::physical_tile(logical);
         tiles.push_back(TileSteps{physical, device.steps(physical)});
     }
-    auto report = build_profile(device.clock_hz(), tiles, annotations);
+    auto report = build_profile(device.clock_hz(), tiles, GemmAnnotations(plan, program));
     if (!report) {
         return Failure(RunnerFailure(ipu_runner::ExitStatus::failed, "profile: " + report.error()));
+    }
+    if (const auto wrong = check_profile(*report, expect_profile(program, run, device))) {
+        return Failure(RunnerFailure(ipu_runner::ExitStatus::failed, *wrong));
     }
     const auto committed = file.commit(*report);
     if (!committed) {
@@ -112,10 +110,12 @@ std::string summary(const GemmSettings& settings, std::uint64_t cycles) {
     const GemmPlan& plan = settings.plan;
     const std::string n = std::to_string(plan.dimension);
     const std::string g = std::to_string(plan.grid);
-    std::string line = n + " x " + n + " GEMM as " + g + " x " + g + " x " + g +
-                       " block products of " + std::to_string(plan.block) + " x " +
-                       std::to_string(plan.block) + " on " + std::to_string(plan.product_count()) +
-                       " tiles matches the host product";
+    std::string line =
+        n + " x " + n + " GEMM as " + g + " x " + g + " x " + g + " block products of " +
+        std::to_string(plan.block) + " x " + std::to_string(plan.block) + " on " +
+        std::to_string(plan.product_count()) +
+        " tiles matches the host's FP32 emulation bit for bit and the exact product within "
+        "its error bound";
     if (settings.sram_check_block) {
         line += ", and so does output block " + block_label('C', *settings.sram_check_block) +
                 " in tile SRAM";
@@ -163,20 +163,20 @@ ipu_runner::RunnerOutcome run_gemm(const GemmSettings& settings, ipu_sim::Device
         return Failure(cycles.error());
     }
 
-    const Matrix expected = reference_product(inputs.a, inputs.b);
-    if (auto checked = check_gathered_result(plan, expected, device.host_buffer(results));
+    const GemmReference reference = make_gemm_reference(plan, inputs);
+    if (auto checked = check_gathered_result(plan, reference, device.host_buffer(results));
         !checked) {
         return Failure(std::move(checked.error()));
     }
     if (settings.sram_check_block) {
-        if (auto checked = check_sram_block(plan, expected, *settings.sram_check_block, device);
+        if (auto checked = check_sram_block(plan, reference, *settings.sram_check_block, device);
             !checked) {
             return Failure(std::move(checked.error()));
         }
     }
     if (profile) {
-        const GemmAnnotations annotations(plan, *program);
-        if (auto written = write_cycle_profile(annotations, device, *profile); !written) {
+        if (auto written = write_cycle_profile(plan, *program, *cycles, device, *profile);
+            !written) {
             return Failure(std::move(written.error()));
         }
     }

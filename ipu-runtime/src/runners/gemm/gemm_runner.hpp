@@ -11,11 +11,14 @@ namespace ipu_gemm {
 
 // One run of the blocked GEMM on `device`: seeded operands written block by block
 // (H2D, then a fence), the program of gemm_program.hpp, every element of the
-// gathered result compared bit for bit with the exact host product (padding
-// included), then, when asked for, the checked output block read back from its
-// tile's SRAM and compared too, and the cycle profile of all 1472 tiles committed
-// to `profile`. Returns the summary line, or the first failure: a refused step or
-// a mismatch (status 1), or a profile that cannot be written (status 2).
+// gathered result judged against both references of gemm_reference.hpp (within
+// its error bound of the exact product, and bit for bit equal to the emulated
+// FP32 product, padding included), then, when asked for, the checked output
+// block read back from its tile's SRAM and judged the same way, and the cycle
+// profile of all 1472 tiles, checked against the program and the device's own
+// counters (profile_check.hpp), committed to `profile`. Returns the summary line,
+// or the first failure: a refused step, a mismatch or a profile that disagrees
+// with the run (status 1), or a profile that cannot be written (status 2).
 ipu_runner::RunnerOutcome run_gemm(const GemmSettings& settings, ipu_sim::Device& device,
                                    std::optional<PendingProfileFile> profile);
 

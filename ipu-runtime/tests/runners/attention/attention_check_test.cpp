@@ -2,72 +2,135 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
+#include "attention_plan.hpp"
 #include "attention_runner.hpp"
 #include "flash_attention.hpp"
 
 namespace ipu_attention {
 namespace {
 
-const AttentionShape shape{2, 3, 5, 4};
-
-AttentionErrors errors(double device, double plain, std::size_t index = 0) {
-    return AttentionErrors{WorstError{device, index}, 1.0, 1.0 + device, plain};
+_Float16 half(double value) {
+    return static_cast<_Float16>(value);
 }
 
-TEST(JudgeErrors, PassesOnlyWithinBothTheBoundAndTheMultipleOfPlainFp16) {
+_Float16 bits_flipped(_Float16 value, std::uint16_t mask) {
+    return std::bit_cast<_Float16>(
+        static_cast<std::uint16_t>(std::bit_cast<std::uint16_t>(value) ^ mask));
+}
+
+// FP16 values near 1 are 2^-10 apart; 1 + 2^-11 is the rounding boundary between
+// 1 and its upper neighbour 0x3c01.
+TEST(CompareOutputs, AcceptsExactlyTheRoundingsOfTheBoundInterval) {
+    const double bound = 0x1p-16;
     const struct {
-        double device, plain;
+        const char* name;
+        double exact;
+        double output;
         bool passes;
+        bool correctly_rounded;
     } cases[] = {
-        {4.9e-4, 9e-3, true},        {0.0, 0.0, true},
-        {error_bound, 1.0, true},    {error_bound * 1.01, 1.0, false},  // above the fixed bound
-        {1e-3, 4e-4, false},          // more than twice plain FP16
-        {1e-3, 5e-4, true},           // exactly twice
-        {std::nan(""), 9e-3, false},  // a NaN output
+        {"correctly rounded", 1.0 + 0x1p-13, 1.0, true, true},
+        {"one ulp above, far from a boundary", 1.0 + 0x1p-13, 1.0 + 0x1p-10, false, false},
+        {"one ulp below, far from a boundary", 1.0 + 0x1p-13, 1.0 - 0x1p-11, false, false},
+        {"near a boundary: the neighbour", 1.0 + 0x1p-11 - 0x1p-18, 1.0 + 0x1p-10, true, false},
+        {"near a boundary: the rounding", 1.0 + 0x1p-11 - 0x1p-18, 1.0, true, true},
+        {"near a boundary: two ulps off", 1.0 + 0x1p-11 - 0x1p-18, 1.0 + 0x1p-9, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(!judge_errors(shape, errors(c.device, c.plain)).has_value(), c.passes)
-            << c.device << " against plain " << c.plain;
+        SCOPED_TRACE(c.name);
+        const std::vector<_Float16> output{half(c.output)};
+        const std::vector<double> exact{c.exact};
+        const std::vector<double> bounds{bound};
+        const AttentionComparison comparison = compare_outputs(output, exact, bounds);
+        EXPECT_EQ(!comparison.first_outside.has_value(), c.passes);
+        EXPECT_EQ(comparison.not_correctly_rounded, c.correctly_rounded ? 0u : 1u);
     }
 }
 
-TEST(JudgeErrors, NamesTheWorstElementAndTheLimitItBroke) {
-    // Element 97 of a [2][3][5][4] tensor: batch 1, head 1, token 4, feature 1.
-    EXPECT_EQ(judge_errors(shape, errors(0.01, 0.02, 97)),
-              "max |error| 1.00e-02 at batch 1, head 1, token 4, feature 1 (exact 1.000000, "
-              "output 1.010000) is above the bound 1.95e-03");
-    EXPECT_EQ(judge_errors(shape, errors(1e-3, 1e-4, 0)),
-              "max |error| 1.00e-03 at batch 0, head 0, token 0, feature 0 (exact 1.000000, "
-              "output 1.001000) is above 2.00e+00 x the plain FP16 error 1.00e-04");
-}
+// A real output of the kernel, with its reference: shape [2][3][5][4], key blocks
+// of 2.
+struct KernelOutput {
+    AttentionShape shape{2, 3, 5, 4};
+    AttentionInputs inputs = make_attention_inputs(shape, 11);
+    std::vector<_Float16> output = std::vector<_Float16>(shape.tensor_elements());
 
-TEST(MeasureErrors, FindTheWorstElementAcrossHeads) {
-    const AttentionInputs inputs = make_attention_inputs(shape, 11);
-    std::vector<_Float16> output(shape.tensor_elements());
-    for (std::size_t head = 0; head < shape.head_count(); ++head) {
-        const auto query = inputs.head_slice(inputs.query, head);
-        flash_attention(query, inputs.head_slice(inputs.key, head),
-                        inputs.head_slice(inputs.value, head), shape.head_dim, 2,
-                        Accumulation::fp32, std::span(output).subspan(head * 20, 20));
+    KernelOutput() {
+        for (std::size_t head = 0; head < shape.head_count(); ++head) {
+            flash_attention(inputs.head_slice(inputs.query, head),
+                            inputs.head_slice(inputs.key, head),
+                            inputs.head_slice(inputs.value, head), shape.head_dim, 2,
+                            std::span(output).subspan(head * 20, 20));
+        }
     }
-    const AttentionErrors exact = measure_errors(inputs, output);
-    EXPECT_LE(exact.device.error, 0x1p-11 * 1.01);
-    EXPECT_EQ(judge_errors(shape, exact), std::nullopt);
+    std::optional<std::string> judge() const {
+        return judge_comparison(shape, compare_with_reference(inputs, 2, output));
+    }
+};
 
-    output[97] = static_cast<_Float16>(static_cast<float>(output[97]) + 0.25f);
-    const AttentionErrors broken = measure_errors(inputs, output);
-    EXPECT_EQ(broken.device.index, 97u);
-    EXPECT_NEAR(broken.device.error, 0.25, 0x1p-10);
-    EXPECT_EQ(broken.output_at_worst, static_cast<double>(output[97]));
+TEST(JudgeComparison, PassesTheKernelsOutput) {
+    const KernelOutput kernel;
+    const AttentionComparison comparison = compare_with_reference(kernel.inputs, 2, kernel.output);
+    EXPECT_EQ(judge_comparison(kernel.shape, comparison), std::nullopt);
+    EXPECT_LT(comparison.largest_bound_ulps, 0.1);
+    EXPECT_GT(comparison.decided, comparison.outputs * 9 / 10);
 }
 
-// On the device: the fault a codelet applies itself, and one the device applies
-// to the shared keys and values, both end the run on the first shape.
+// Element 97 of a [2][3][5][4] tensor: batch 1, head 1, token 4, feature 1.
+TEST(JudgeComparison, RefusesALowestBitFlipAndATruncationNamingTheElement) {
+    KernelOutput flipped;
+    flipped.output[97] = bits_flipped(flipped.output[97], 1);
+    const auto line = flipped.judge();
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->rfind("batch 1, head 1, token 4, feature 1: output ", 0), 0u) << *line;
+
+    KernelOutput truncated;
+    for (_Float16& value : truncated.output) {
+        value = std::bit_cast<_Float16>(
+            static_cast<std::uint16_t>(std::bit_cast<std::uint16_t>(value) & ~3u));
+    }
+    EXPECT_TRUE(truncated.judge().has_value());
+
+    KernelOutput not_a_number;
+    not_a_number.output[3] = half(std::nan(""));
+    EXPECT_EQ(not_a_number.judge()->rfind("batch 0, head 0, token 0, feature 3: output nan", 0),
+              0u);
+}
+
+TEST(JudgeComparison, RefusesTooManyOutputsThatAreNotCorrectlyRounded) {
+    // 256 outputs whose exact value sits on a boundary, within every bound: each
+    // may be either neighbour, but 3 of 256 rounding away is more than 1/128.
+    const std::vector<double> exact(256, 1.0 + 0x1p-11);
+    const std::vector<double> bounds(256, 0x1p-20);
+    std::vector<_Float16> output(256, half(1.0));
+    const AttentionShape shape{1, 1, 64, 4};
+    EXPECT_EQ(judge_comparison(shape, compare_outputs(output, exact, bounds)), std::nullopt);
+    for (const std::size_t i : {0u, 100u, 200u}) {
+        output[i] = half(1.0 + 0x1p-10);
+    }
+    EXPECT_EQ(judge_comparison(shape, compare_outputs(output, exact, bounds)),
+              "3 of 256 outputs not correctly rounded, more than the 2 allowed");
+}
+
+TEST(JudgeComparison, NamesTheOutputTheExactValueAndTheAllowedInterval) {
+    const std::vector<double> exact{1.0 + 0x1p-13};
+    const std::vector<double> bounds{0x1p-16};
+    const std::vector<_Float16> output{half(1.0 + 0x1p-10)};
+    EXPECT_EQ(judge_comparison(AttentionShape{1, 1, 1, 1}, compare_outputs(output, exact, bounds)),
+              "batch 0, head 0, token 0, feature 0: output 1.000977 (0x3c01) is not the FP16 "
+              "rounding of a value within the error bound 1.53e-05 of the exact 1.00012207 "
+              "(0x3c00)");
+}
+
+// On the device: outputs with low significand bits cleared, the lowest bit of a
+// few outputs flipped, and a receiver left out of the multicast of keys and
+// values all end the run on the first shape.
 TEST(AttentionRun, DeviceFaultsFailTheFirstShape) {
-    for (const std::string_view fault : {"fp16-accumulation", "multicast-receiver-drop"}) {
+    for (const std::string_view fault :
+         {"fp16-accumulation", "compute-f16:flip,bit=0,one-in=4096", "multicast-receiver-drop"}) {
         SCOPED_TRACE(std::string(fault));
         std::vector<std::string> reports;
         std::vector<std::string> lines;
@@ -79,7 +142,7 @@ TEST(AttentionRun, DeviceFaultsFailTheFirstShape) {
             run_attention(device, [&](const std::string& line) { lines.push_back(line); });
         ASSERT_FALSE(outcome.has_value());
         EXPECT_EQ(outcome.error().status, ipu_runner::ExitStatus::failed);
-        EXPECT_EQ(outcome.error().line.rfind(describe(encoder_shapes()[0]) + ": max |error| ", 0),
+        EXPECT_EQ(outcome.error().line.rfind(describe(encoder_shapes()[0]) + ": batch 0, head ", 0),
                   0u)
             << outcome.error().line;
         EXPECT_TRUE(lines.empty());

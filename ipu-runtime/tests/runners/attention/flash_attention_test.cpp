@@ -19,14 +19,16 @@ std::vector<_Float16> filled(std::size_t count, auto value_of) {
     return values;
 }
 
-// Within half an FP16 ulp of the exact value, plus room for FP32 summation.
-void expect_correctly_rounded(const std::vector<_Float16>& actual,
-                              const std::vector<double>& exact) {
-    ASSERT_EQ(actual.size(), exact.size());
+// Each output is the FP16 rounding of a value within the reference's error
+// bound of the exact one.
+void expect_within_bound(const std::vector<_Float16>& actual, const ReferenceAttention& reference) {
+    ASSERT_EQ(actual.size(), reference.exact.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
-        const double half_ulp = std::ldexp(1.0, std::ilogb(exact[i]) - 11);
-        ASSERT_NEAR(static_cast<double>(actual[i]), exact[i], half_ulp + 2e-5 * std::fabs(exact[i]))
-            << "element " << i;
+        const double exact = reference.exact[i];
+        const double bound = reference.bound[i];
+        ASSERT_GE(actual[i], static_cast<_Float16>(exact - bound)) << "element " << i;
+        ASSERT_LE(actual[i], static_cast<_Float16>(exact + bound)) << "element " << i;
+        ASSERT_LT(bound, std::ldexp(1.0, std::ilogb(exact) - 13)) << "under 1/8 ulp";
     }
 }
 
@@ -49,10 +51,9 @@ TEST(FlashAttention, OnlineSoftmaxMatchesTheExactSoftmaxForAnyKeyBlocking) {
             make_attention_inputs(AttentionShape{1, 1, c.keys, c.head_dim}, c.keys);
         const auto query = std::span(inputs.query).first(std::size_t{c.rows} * c.head_dim);
         std::vector<_Float16> output(query.size());
-        flash_attention(query, inputs.key, inputs.value, c.head_dim, c.key_block,
-                        Accumulation::fp32, output);
-        expect_correctly_rounded(output,
-                                 reference_attention(query, inputs.key, inputs.value, c.head_dim));
+        flash_attention(query, inputs.key, inputs.value, c.head_dim, c.key_block, output);
+        expect_within_bound(
+            output, reference_attention(query, inputs.key, inputs.value, c.head_dim, c.key_block));
     }
 }
 
@@ -72,20 +73,9 @@ TEST(FlashAttention, LargeScoresStayFiniteWhicheverBlockHoldsTheMaximum) {
             return 0.5f * static_cast<float>(rising ? j + 1 : keys - j);
         });
         std::vector<_Float16> output(head_dim);
-        flash_attention(query, key, values, head_dim, 5, Accumulation::fp32, output);
-        expect_correctly_rounded(output, reference_attention(query, key, values, head_dim));
+        flash_attention(query, key, values, head_dim, 5, output);
+        expect_within_bound(output, reference_attention(query, key, values, head_dim, 5));
     }
-}
-
-TEST(FlashAttention, Fp16AccumulationLosesSeveralUlpsOnAnEncoderSequence) {
-    const AttentionInputs inputs = make_attention_inputs(AttentionShape{1, 1, 197, 64}, 3);
-    const auto exact = reference_attention(inputs.query, inputs.key, inputs.value, 64);
-    std::vector<_Float16> fp32(inputs.query.size());
-    std::vector<_Float16> fp16(inputs.query.size());
-    flash_attention(inputs.query, inputs.key, inputs.value, 64, 64, Accumulation::fp32, fp32);
-    flash_attention(inputs.query, inputs.key, inputs.value, 64, 64, Accumulation::fp16, fp16);
-    EXPECT_LE(max_abs_error(fp32, exact).error, 0x1p-11 * 1.01);
-    EXPECT_GT(max_abs_error(fp16, exact).error, 4 * 0x1p-11);
 }
 
 TEST(AttentionInputs, AreReproducibleFromTheSeedAndInRange) {
@@ -102,22 +92,6 @@ TEST(AttentionInputs, AreReproducibleFromTheSeedAndInRange) {
         ASSERT_GE(static_cast<float>(first.value[i]), 0.25f);
         ASSERT_LE(static_cast<float>(first.value[i]), 1.75f);
     }
-}
-
-TEST(MaxAbsError, FindsTheFirstWorstElementAndStopsAtNan) {
-    const auto half = [](float value) { return static_cast<_Float16>(value); };
-    const std::vector<_Float16> actual{half(1.0f), half(2.0f), half(std::nanf("")), half(3.0f),
-                                       half(0.0f)};
-    const std::vector<double> exact{1.5, 1.5, 1.0, 0.0, 3.0};
-    const WorstError before_nan =
-        max_abs_error(std::span(actual).first(2), std::span(exact).first(2));
-    EXPECT_EQ(before_nan.error, 0.5);
-    EXPECT_EQ(before_nan.index, 0u);
-    const WorstError all = max_abs_error(actual, exact);
-    EXPECT_TRUE(std::isnan(all.error));
-    EXPECT_EQ(all.index, 2u);
-    EXPECT_EQ(max_abs_error(std::span(actual).last(2), std::span(exact).last(2)).index, 0u)
-        << "ties keep the first";
 }
 
 }  // namespace

@@ -36,6 +36,13 @@ TEST(Fp16Rounding, ConversionRoundsToNearestWithTiesToEven) {
     }
 }
 
+// Just above a tie, below FP32's resolution: rounding through FP32 would make it
+// the tie and round it down to even; the conversion from double rounds once.
+TEST(Fp16Rounding, ConversionFromDoubleRoundsOnce) {
+    EXPECT_EQ(static_cast<double>(static_cast<_Float16>(1.0 + 0x1p-11 + 0x1p-40)), 1.0 + 0x1p-10);
+    EXPECT_EQ(static_cast<double>(static_cast<_Float16>(1.0 + 0x1p-11 - 0x1p-40)), 1.0);
+}
+
 TEST(Fp16Rounding, ArithmeticRoundsEveryOperation) {
     const auto one = static_cast<_Float16>(1.0f);
     const auto tiny = static_cast<_Float16>(0x1p-11f);
@@ -47,9 +54,9 @@ TEST(Fp16Rounding, ArithmeticRoundsEveryOperation) {
 }
 
 // Four keys with equal scores weight the values 1/4 each; the weighted sum
-// 4 + 2^-9 + 2^-9 + 0 lands on a tie twice in FP16 (and rounds back to 4 both
-// times), but is exact in FP32. The kernels' FP16 paths must show the ties.
-TEST(Fp16Rounding, KernelsRoundAccumulationInFp16AndKeepItInFp32) {
+// 4 + 2^-9 + 2^-9 + 0 would land on a tie twice in FP16 (and round back to 4
+// both times), but is exact in FP32, as the kernel keeps it.
+TEST(Fp16Rounding, KernelAccumulatesInFp32AndRoundsOnlyTheOutput) {
     const std::array<_Float16, 1> query{static_cast<_Float16>(0.0f)};
     const std::array<_Float16, 4> keys{};
     const std::array<_Float16, 4> values{
@@ -57,15 +64,9 @@ TEST(Fp16Rounding, KernelsRoundAccumulationInFp16AndKeepItInFp32) {
         static_cast<_Float16>(0.0f)};
 
     std::array<_Float16, 1> output{};
-    flash_attention(query, keys, values, 1, 4, Accumulation::fp32, output);
+    flash_attention(query, keys, values, 1, 4, output);
     EXPECT_EQ(static_cast<float>(output[0]), 1.0f + 0x1p-10f);
-    flash_attention(query, keys, values, 1, 4, Accumulation::fp16, output);
-    EXPECT_EQ(static_cast<float>(output[0]), 1.0f);
-
-    // The plain FP16 computation weights first (4 * 1/4 = 1, 2^-9 / 4 = 2^-11),
-    // then sums 1 + 2^-11 + 2^-11 + 0, again two ties that round down.
-    EXPECT_EQ(static_cast<float>(plain_fp16_attention(query, keys, values, 1)[0]), 1.0f);
-    EXPECT_DOUBLE_EQ(reference_attention(query, keys, values, 1)[0], 1.0 + 0x1p-10);
+    EXPECT_DOUBLE_EQ(reference_attention(query, keys, values, 1, 4).exact[0], 1.0 + 0x1p-10);
 }
 
 }  // namespace

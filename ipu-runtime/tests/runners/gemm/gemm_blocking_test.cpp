@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstring>
 #include <set>
 
 #include "gemm_kernels.hpp"
 #include "gemm_matrices.hpp"
 #include "gemm_plan.hpp"
+#include "gemm_reference.hpp"
 #include "ipu_exchange/c600_sram.hpp"
 #include "ipu_exchange/topology.hpp"
 
@@ -69,30 +73,81 @@ TEST(GemmPlan, OutputTileRegionsFollowEachOtherWithoutOverlap) {
     EXPECT_EQ(plan.output_tile_bytes(), std::uint64_t{plan.sum_address()} + bytes);
 }
 
-TEST(GemmInputs, AreReproducibleSmallIntegers) {
+TEST(GemmInputs, AreReproducibleAndUseEveryBitOfTheSignificand) {
     const GemmInputs first = make_gemm_inputs(33, 5);
     EXPECT_EQ(first.a, make_gemm_inputs(33, 5).a);
     EXPECT_NE(first.b, make_gemm_inputs(33, 6).b);
-    std::set<float> seen;
+    std::set<int> exponents;
+    std::uint32_t fraction_bits_seen = 0;
+    bool negative = false;
     for (const float element : first.a.elements) {
-        ASSERT_EQ(element, static_cast<float>(static_cast<int>(element)));
-        seen.insert(element);
+        const float magnitude = std::fabs(element);
+        ASSERT_GE(magnitude, 0x1p-4f);
+        ASSERT_LT(magnitude, 2.0f);
+        exponents.insert(std::ilogb(element));
+        fraction_bits_seen |= std::bit_cast<std::uint32_t>(element) & 0x7fffff;
+        negative = negative || element < 0.0f;
     }
-    EXPECT_EQ(seen.size(), 17u) << "every value from -8 to 8 occurs";
-    EXPECT_EQ(*seen.begin(), -8.0f);
-    EXPECT_EQ(*seen.rbegin(), 8.0f);
+    EXPECT_EQ(exponents, (std::set<int>{-4, -3, -2, -1, 0}));
+    EXPECT_EQ(fraction_bits_seen, 0x7fffffu) << "every fraction bit is set somewhere";
+    EXPECT_TRUE(negative);
 }
 
-TEST(ReferenceProduct, MatchesAProductWorkedByHand) {
+TEST(EmulatedProduct, MatchesAProductWorkedByHand) {
+    const GemmPlan plan = *plan_gemm(2);
     const Matrix a{2, {1, 2, 3, 4}};
     const Matrix b{2, {5, 6, 7, -8}};
-    EXPECT_EQ(reference_product(a, b), (Matrix{2, {19, -10, 43, -14}}));
+    EXPECT_EQ(emulated_product(plan, a, b), (Matrix{2, {19, -10, 43, -14}}));
+}
+
+// For n = 17 the plan sums two partials, over t = 0..8 and t = 9..16. With a row
+// of 1 and sixteen 2^-24 against a column of ones, every 2^-24 added to 1 is lost
+// to rounding (a tie, to even), but the eight of the second partial add up to
+// 2^-21 first and survive: the emulation must follow the plan's order.
+TEST(EmulatedProduct, RoundsInThePlansOrder) {
+    const GemmPlan plan = *plan_gemm(17);
+    ASSERT_EQ(plan.block, 9u);
+    Matrix a{17, std::vector<float>(17 * 17, 0.0f)};
+    Matrix b{17, std::vector<float>(17 * 17, 0.0f)};
+    a.elements[0] = 1.0f;
+    for (std::size_t t = 1; t < 17; ++t) {
+        a.elements[t] = 0x1p-24f;
+    }
+    for (std::size_t t = 0; t < 17; ++t) {
+        b.elements[t * 17] = 1.0f;
+    }
+    const Matrix product = emulated_product(plan, a, b);
+    EXPECT_EQ(product.elements[0], 1.0f + 0x1p-21f);
+    EXPECT_EQ(product.elements[1], 0.0f);
+    EXPECT_FALSE(std::signbit(product.elements[1])) << "sums start from +0";
+}
+
+TEST(BoundedProduct, HoldsTheExactProductAndBoundsTheEmulatedOne) {
+    for (const std::uint32_t dimension : {1u, 17u, 40u, 128u}) {
+        SCOPED_TRACE(dimension);
+        const GemmPlan plan = *plan_gemm(dimension);
+        const GemmInputs inputs = make_gemm_inputs(dimension, 7);
+        const BoundedProduct bounded = bounded_product(plan, inputs.a, inputs.b);
+        const Matrix emulated = emulated_product(plan, inputs.a, inputs.b);
+        std::size_t rounded = 0;
+        for (std::size_t e = 0; e < emulated.elements.size(); ++e) {
+            const double error = std::fabs(emulated.elements[e] - bounded.product[e]);
+            ASSERT_LE(error, bounded.bound[e]) << "element " << e;
+            rounded += error > 0.0 ? 1 : 0;
+        }
+        EXPECT_GT(rounded, emulated.elements.size() / 2) << "most elements are rounded";
+    }
+    // 1 x 1: the bound is gamma(1 + 1 - 1) |a b| = u / (1 - u) |a b| plus binary64's share.
+    const GemmPlan single = *plan_gemm(1);
+    const BoundedProduct one = bounded_product(single, Matrix{1, {3.0f}}, Matrix{1, {-0.5f}});
+    EXPECT_EQ(one.product[0], -1.5);
+    EXPECT_NEAR(one.bound[0], 1.5 * 0x1p-24, 1.5 * 0x1p-46);
 }
 
 // The decomposition the device runs, done on the host with the same kernels:
 // extract padded blocks, multiply per (i, j, k), sum over k, insert. It must
-// give the exact product, ragged last blocks included.
-TEST(BlockedProduct, ReassemblesTheExactProductForRaggedAndWholeBlockings) {
+// give the emulated product bit for bit, ragged last blocks included.
+TEST(BlockedProduct, KernelsGiveTheEmulatedProductBitForBit) {
     for (const std::uint32_t dimension : {1u, 5u, 16u, 17u, 40u, 128u}) {
         SCOPED_TRACE(dimension);
         const GemmPlan plan = *plan_gemm(dimension);
@@ -112,7 +167,11 @@ TEST(BlockedProduct, ReassemblesTheExactProductForRaggedAndWholeBlockings) {
                 insert_block(result, plan, {i, j}, sum);
             }
         }
-        EXPECT_EQ(result, reference_product(inputs.a, inputs.b));
+        const Matrix emulated = emulated_product(plan, inputs.a, inputs.b);
+        ASSERT_EQ(result.elements.size(), emulated.elements.size());
+        EXPECT_EQ(std::memcmp(result.elements.data(), emulated.elements.data(),
+                              result.elements.size() * sizeof(float)),
+                  0);
     }
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gemm_runner.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace ipu_gemm {
 namespace {
@@ -18,7 +20,7 @@ TEST(GemmRun, EveryBlockingMatchesTheHostProductOnTheDevice) {
         ipu_sim::Device device;
         const auto outcome = run_gemm(settings_for(dimension), device, std::nullopt);
         ASSERT_TRUE(outcome.has_value()) << dimension << ": " << outcome.error().line;
-        EXPECT_NE(outcome->find("matches the host product, and so does output block"),
+        EXPECT_NE(outcome->find("within its error bound, and so does output block"),
                   std::string::npos)
             << *outcome;
     }
@@ -42,6 +44,30 @@ TEST(GemmRun, DeviceFaultsEndTheRunAtTheFirstWrongByte) {
         EXPECT_NE(outcome.error().line.find("first mismatch at tile"), std::string::npos)
             << outcome.error().line;
         EXPECT_EQ(reports.size(), 1u);
+    }
+}
+
+// Faults of the step records, counters and clock a profile is made of: the run
+// ends with the profile's first disagreement (status 1) and writes nothing.
+TEST(GemmRun, ProfileFaultsEndTheRunBeforeTheProfileIsWritten) {
+    const test_support::TempDir directory;
+    for (const std::string_view fault :
+         {"profile-missing-tile", "profile-missing-kind", "profile-zero-clock",
+          "profile-records:drop,one-in=500,seed=1", "profile-records:misroute,one-in=500,seed=2",
+          "profile-records:swap,one-in=500,seed=3", "profile-records:mislabel,one-in=500,seed=4",
+          "profile-records:delay,cycles=1,one-in=500,seed=5", "profile-records:misroute,tile=0",
+          "profile-counters:flip,bit=0,one-in=500,seed=6", "profile-counters:stuck-1,bit=40",
+          "profile-clock:flip,bit=0", "profile-clock:stuck-0,bit=7"}) {
+        SCOPED_TRACE(std::string(fault));
+        ipu_sim::Device device(ipu_sim::DeviceConfig{.fault = ipu_sim::parse_fault(fault).value(),
+                                                     .fault_sink = [](std::string_view) {}});
+        const std::string target = directory.file("profile.capnp");
+        const auto outcome = run_gemm(GemmSettings{*plan_gemm(40), std::nullopt, target}, device,
+                                      *PendingProfileFile::create(target));
+        ASSERT_FALSE(outcome.has_value());
+        EXPECT_EQ(outcome.error().status, ipu_runner::ExitStatus::failed);
+        EXPECT_EQ(outcome.error().line.rfind("profile: ", 0), 0u) << outcome.error().line;
+        EXPECT_FALSE(std::filesystem::exists(target));
     }
 }
 

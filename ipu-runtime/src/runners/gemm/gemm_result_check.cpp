@@ -26,7 +26,7 @@ float element_at(std::span<const std::uint8_t> bytes, std::size_t index) {
 
 std::string out_of_bound(const std::string& check, std::size_t row, std::size_t column,
                          float actual, double exact, double bound) {
-    char text[160];
+    char text[256];
     std::snprintf(text, sizeof text,
                   ", element (%zu,%zu): %.9g is %.3e from the exact product %.9g, more than "
                   "its FP32 error bound %.3e",

@@ -18,15 +18,17 @@ struct StaleSend {
     std::vector<std::optional<std::vector<std::uint8_t>>> host_sends;
 };
 
-// Before the compute phase of `step`: the sends that the skipped-sync fault makes
-// read stale memory, or nullopt when there are none.
+// Before the compute phase of `step`, when it has one: asks the sync site once for
+// every tile that sends in `step` (in tile order), and keeps the sources of the tiles
+// it fires on as they are now. nullopt when it fires on none.
 std::optional<StaleSend> capture_skipped_sync(DeviceState& state, const Superstep& step);
 
 // Moves the data of the exchange phase of `step` as the fabric does under its
 // compiled slots (see run_fabric): each transfer reads its sender's memory at its
 // start cycle, each copy lands when its last byte arrives, and streams that share a
 // port in one cycle corrupt each other. Host sends read their tile's memory as it is
-// when the phase starts.
+// when the phase starts. Applies the exchange-sender, exchange-receiver, multicast,
+// exchange-timing and host-buffer sites, and the sources `stale` holds.
 void move_exchange_data(DeviceState& state, const Superstep& step,
                         const std::optional<StaleSend>& stale);
 

@@ -6,6 +6,7 @@ add_library(ipu_sim
   src/sim/cost_table.cpp
   src/sim/cycle_ledger.cpp
   src/sim/device.cpp
+  src/sim/exchange_fabric.cpp
   src/sim/exchange_phase.cpp
   src/sim/fault.cpp
   src/sim/fault_injector.cpp
@@ -24,10 +25,12 @@ quillmesh_test(ipu_sim_tests
   SOURCES
     tests/sim/device_host_test.cpp
     tests/sim/device_program_test.cpp
+    tests/sim/exchange_fault_test.cpp
     tests/sim/fault_injection_test.cpp
     tests/sim/fault_space_test.cpp
     tests/sim/host_route_test.cpp
     tests/sim/tile_memory_test.cpp
+    tests/sim/timed_exchange_test.cpp
   LIBRARIES ipu_sim test_support
 )
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -31,8 +32,10 @@ struct ExchangeTransfer {
 
 // A validated transfer with its compiler-assigned slot. Cycles count from the start
 // of the exchange phase. The sender's port is busy for [start_cycle, start_cycle +
-// send_cycles); receiver r holds its copy at start_cycle +
-// exchange_latency_cycles(sender, r) + send_cycles; end_cycle is the latest of those.
+// send_cycles), and the transfer reads the sender's memory as it is at start_cycle.
+// Receiver r receives during [start_cycle + exchange_latency_cycles(sender, r),
+// that + send_cycles), exchange_bytes_per_cycle bytes a cycle in address order, and
+// holds its copy at the end of that; end_cycle is the latest of those ends.
 struct TimedTransfer {
     ExchangeTransfer transfer;
     std::uint32_t start_cycle;
@@ -58,17 +61,22 @@ std::uint32_t exchange_send_cycles(std::uint32_t length);
 // cycle slot. Immutable once built; a default-constructed schedule is an empty
 // phase.
 //
-// Semantics the device implements: every send reads the sender's memory as it was
+// Semantics the compiler guarantees: every send reads the sender's memory as it was
 // when the phase started, so a tile may receive into a range it also sends from in
-// the same phase (it sends the old bytes, and holds the new ones afterwards).
+// the same phase (it sends the old bytes, and holds the new ones afterwards). No two
+// transfers share a sender's port or a receiver's port in the same cycle.
 class ExchangeSchedule {
   public:
     ExchangeSchedule() = default;
 
-    // Checks `transfers` and assigns slots in list order. Each transfer starts at
-    // the earliest cycle at which its sender's port is free and each receiver's
-    // port is free by the time the data arrives there; the slot depends only on
-    // the list, so compiling the same list always gives the same schedule.
+    // Checks `transfers` and assigns slots. Each transfer starts at the earliest
+    // cycle at which its sender's port is free and each receiver's port is free by
+    // the time the data arrives there. Transfers are placed in list order, except
+    // that a transfer whose copy lands inside a range that another send of the same
+    // tile reads is placed after that send, and its first byte reaches the tile no
+    // earlier than that send's start_cycle + send_cycles. The slots depend only on
+    // the list, so compiling the same list always gives the same schedule; a list in
+    // which no tile receives into a range it sends from is placed in list order.
     //
     // Errors, for the first offending transfer in list order, checked in this order:
     // - Tile(n): the sender or a receiver is not a C600 physical tile (n >= 1472).
@@ -80,6 +88,11 @@ class ExchangeSchedule {
     // Then, over the whole phase:
     // - Schedule("overlapping receiver writes in one phase"): two transfers write
     //   overlapping bytes of one tile.
+    // - Schedule("no slot order lets every send read its bytes before they are
+    //   overwritten"): the transfers that write into ranges other sends read wait
+    //   on each other in a cycle that asks for more cycles than the latencies
+    //   between the tiles give (for example two tiles swapping one range in place
+    //   that takes longer to send than to reach the other tile).
     // - Schedule("exchange phase exceeds the cycle counter"): the phase would last
     //   2^32 cycles or more.
     static std::expected<ExchangeSchedule, ExchangeError> compile(
@@ -93,6 +106,11 @@ class ExchangeSchedule {
     std::uint32_t cycles() const { return cycles_; }
 
     bool empty() const { return transfers_.empty(); }
+
+    // This schedule with transfer `index` (< transfers().size()) moved to start at
+    // `start_cycle`, unchecked: the schedule a faulty compiler would emit. The device
+    // moves data at the slots it is given, so ports shared in one cycle corrupt it.
+    ExchangeSchedule with_start_cycle(std::size_t index, std::uint32_t start_cycle) const;
 
   private:
     std::vector<TimedTransfer> transfers_;

@@ -9,19 +9,26 @@
 
 namespace ipu_sim {
 
-// Bytes that one transfer sends in place of the sender's phase-start memory.
+// The sends of one superstep whose tiles started their exchange before their compute
+// phase ended (a skipped sync), with the bytes each reads instead: its source as it
+// was before the compute phase. Indexed like the superstep's transfers and host sends;
+// nullopt for a send that reads its memory as it should.
 struct StaleSend {
-    std::size_t transfer;
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::optional<std::vector<std::uint8_t>>> transfers;
+    std::vector<std::optional<std::vector<std::uint8_t>>> host_sends;
 };
 
-// Under the skipped-sync fault, before the compute phase of `step`: the source bytes
-// of the first transfer whose sender computes into its source range in the same
-// superstep, as they are before that compute. nullopt otherwise.
+// Before the compute phase of `step`, when it has one: asks the sync site once for
+// every tile that sends in `step` (in tile order), and keeps the sources of the tiles
+// it fires on as they are now. nullopt when it fires on none.
 std::optional<StaleSend> capture_skipped_sync(DeviceState& state, const Superstep& step);
 
-// Moves the data of the exchange phase of `step`: every transfer and every host send
-// reads its source as it is when the phase starts, then all copies land.
+// Moves the data of the exchange phase of `step` as the fabric does under its
+// compiled slots (see run_fabric): each transfer reads its sender's memory at its
+// start cycle, each copy lands when its last byte arrives, and streams that share a
+// port in one cycle corrupt each other. Host sends read their tile's memory as it is
+// when the phase starts. Applies the exchange-sender, exchange-receiver, multicast,
+// exchange-timing and host-buffer sites, and the sources `stale` holds.
 void move_exchange_data(DeviceState& state, const Superstep& step,
                         const std::optional<StaleSend>& stale);
 

@@ -4,6 +4,7 @@
 
 #include "../runner_endings.hpp"
 #include "graph_catalogue.hpp"
+#include "ipu_runner/watched_memory.hpp"
 
 namespace ipu_graph_runner {
 namespace {
@@ -12,10 +13,14 @@ using ipu_runner::ExitStatus;
 using ipu_runner_testing::RunnerEnding;
 
 TEST(HardwareE2e, EndsAsItsSettingsAndTheDeviceSay) {
+    const auto multicast = multicast_graph();
+    ASSERT_TRUE(multicast.has_value());
     const RunnerEnding cases[] = {
         {{{"IPU_GRAPH_TEST", "multicast"}},
          ExitStatus::passed,
-         "multicast: " + multicast_graph()->description + ", 12288 bytes checked, "},
+         "multicast: " + multicast->description + ", " +
+             std::to_string(ipu_runner::WatchedMemory(multicast->expectations).checked_bytes()) +
+             " bytes checked, "},
         // A failure is led by the name of the graph it happened in.
         {{{"IPU_GRAPH_TEST", "permutation"}, {"IPU_SIM_FAULT", "exchange-drop"}},
          ExitStatus::failed,

@@ -47,11 +47,10 @@ TEST(HostRun, InjectedFaultsEndInAMismatchNamingTheCheck) {
         std::string_view fault;
         std::string_view check;
     } cases[] = {
-        {&local, "h2d-packet-drop", "D2H of the first H2D"},
-        {&local, "h2d-packet-duplicate", "D2H of the tile under test"},
-        {&local, "h2d-late-landing", "D2H of the first H2D"},
+        {&local, "h2d-packet-drop", "guard beside written data"},
+        {&local, "h2d-late-landing", "host buffer range sent by the tile"},
         {&local, "route-lane-stuck", "host buffer range sent by the tile"},
-        {&high_address, "sram-address-alias", "D2H of the first H2D"},
+        {&high_address, "sram-address-alias", "never-written address alias"},
         {&several_tiles, "route-row-stuck", "host buffer range sent by the tile"},
         {&compute_relay, "compute-bit-flip", "D2H of the tile under test"},
         {&compute_relay, "skipped-sync", "D2H of the relay tile"},

@@ -18,7 +18,8 @@ struct Shape {
     std::vector<std::uint32_t> starts;  // candidate places, in order of preference
 };
 
-// Starts `before` bytes below each multiple of `step` from `first` to the end of SRAM.
+// Starts `before` bytes below every `step`-th address from `first` on, up to the
+// end of SRAM.
 std::vector<std::uint32_t> across(std::uint32_t first, std::uint32_t step, std::uint32_t before) {
     std::vector<std::uint32_t> starts;
     for (std::uint32_t boundary = first; boundary < ipu_exchange::c600_tile_sram_bytes;
@@ -29,24 +30,13 @@ std::vector<std::uint32_t> across(std::uint32_t first, std::uint32_t step, std::
 }
 
 std::vector<Shape> shapes() {
-    std::vector<std::uint32_t> sub_word_starts;
-    for (std::uint32_t start = 0x3001; start < ipu_exchange::c600_tile_sram_bytes;
-         start += 0x8000) {
-        sub_word_starts.push_back(start);
-    }
     return {
-        // Two host packets, the second with a 2-byte tail; first and last words partial.
-        {258, std::move(sub_word_starts)},
+        // Two host packets, the second with a 2-byte tail; first and last words
+        // partial. Tried at 0x3001, 0xb001, 0x13001, ...
+        {258, across(0x3081, 0x8000, 0x80)},
         {0x100, across(0x10000, 0x10000, 0x80)},
-        // Across 0x80000 where it is free, otherwise anywhere above it.
-        {0x100,
-         [] {
-             std::vector<std::uint32_t> starts = {0x80000 - 0x80};
-             for (const std::uint32_t start : across(0x84000, 0x4000, 0x80)) {
-                 starts.push_back(start);
-             }
-             return starts;
-         }()},
+        // Across 0x80000 where that is free, otherwise anywhere above it.
+        {0x100, across(0x80000, 0x4000, 0x80)},
     };
 }
 

@@ -87,40 +87,54 @@ std::vector<std::uint8_t> sentinel_pattern(std::uint16_t tile, ByteRange range) 
     return pattern_bytes({sentinel_stream, tile}, range.address, range.length);
 }
 
+std::vector<WatchedMemory::Piece> WatchedMemory::sentinel_pieces(std::span<const ByteRange> data) {
+    const std::vector<ByteRange> guards = guard_ranges(data);
+    std::vector<ByteRange> written(data.begin(), data.end());
+    written.insert(written.end(), guards.begin(), guards.end());
+    const std::vector<ByteRange> aliases = ranges_without(alias_ranges(data), guards);
+    const std::vector<ByteRange> untouched = ranges_without(aliases, pages_of(written));
+    std::vector<Piece> pieces;
+    for (const auto& [ranges, kind] :
+         {std::pair{guards, Piece::Kind::guard},
+          std::pair{ranges_without(aliases, untouched), Piece::Kind::alias},
+          std::pair{untouched, Piece::Kind::untouched}}) {
+        for (const ByteRange& range : ranges) {
+            pieces.push_back({range, kind, 0});
+        }
+    }
+    return pieces;
+}
+
 WatchedMemory::WatchedMemory(std::vector<TileExpectation> expectations)
     : expectations_(std::move(expectations)) {
     std::map<std::uint16_t, std::size_t> index_of_tile;
-    std::vector<std::vector<std::size_t>> expectations_of_tile;
     for (std::size_t i = 0; i < expectations_.size(); ++i) {
         const auto [where, added] = index_of_tile.try_emplace(expectations_[i].tile, tiles_.size());
         if (added) {
             tiles_.push_back({expectations_[i].tile, {}});
-            expectations_of_tile.emplace_back();
         }
-        expectations_of_tile[where->second].push_back(i);
+        tiles_[where->second].pieces.push_back({range_of(expectations_[i]), Piece::Kind::data, i});
     }
-    for (std::size_t t = 0; t < tiles_.size(); ++t) {
-        std::vector<Piece>& pieces = tiles_[t].pieces;
-        std::vector<ByteRange> written;
-        for (const std::size_t i : expectations_of_tile[t]) {
-            written.push_back(range_of(expectations_[i]));
-            pieces.push_back({written.back(), Piece::Kind::data, i});
+    // Tiles of one run mostly write the same ranges; their sentinels are worked
+    // out once.
+    std::map<std::vector<std::pair<std::uint32_t, std::uint32_t>>, std::vector<Piece>> layouts;
+    const auto by_address = [](const Piece& a, const Piece& b) {
+        return a.range.address < b.range.address;
+    };
+    for (WatchedTile& tile : tiles_) {
+        std::sort(tile.pieces.begin(), tile.pieces.end(), by_address);
+        std::vector<ByteRange> data;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> key;
+        for (const Piece& piece : tile.pieces) {
+            data.push_back(piece.range);
+            key.emplace_back(piece.range.address, piece.range.length);
         }
-        const std::vector<ByteRange> guards = guard_ranges(written);
-        written.insert(written.end(), guards.begin(), guards.end());
-        const std::vector<ByteRange> pages = pages_of(written);
-        const std::vector<ByteRange> aliases = ranges_without(alias_ranges(written), guards);
-        const std::vector<ByteRange> untouched = ranges_without(aliases, pages);
-        for (const auto& [ranges, kind] :
-             {std::pair{guards, Piece::Kind::guard},
-              std::pair{ranges_without(aliases, untouched), Piece::Kind::alias},
-              std::pair{untouched, Piece::Kind::untouched}}) {
-            for (const ByteRange& range : ranges) {
-                pieces.push_back({range, kind, 0});
-            }
+        auto layout = layouts.find(key);
+        if (layout == layouts.end()) {
+            layout = layouts.emplace(std::move(key), sentinel_pieces(data)).first;
         }
-        std::sort(pieces.begin(), pieces.end(),
-                  [](const Piece& a, const Piece& b) { return a.range.address < b.range.address; });
+        tile.pieces.insert(tile.pieces.end(), layout->second.begin(), layout->second.end());
+        std::sort(tile.pieces.begin(), tile.pieces.end(), by_address);
     }
 }
 

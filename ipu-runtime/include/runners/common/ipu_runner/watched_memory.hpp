@@ -76,6 +76,9 @@ class WatchedMemory {
         std::vector<Piece> pieces;  // disjoint, in address order
     };
 
+    // The guard, alias and untouched pieces of a tile that holds `data`.
+    static std::vector<Piece> sentinel_pieces(std::span<const ipu_sim::ByteRange> data);
+
     // The bytes `piece` of `tile` must hold.
     std::vector<std::uint8_t> expected_bytes(std::uint16_t tile, const Piece& piece) const;
 

@@ -3,6 +3,8 @@
 # build a runner and its end-to-end tests. Each runner has a file of its own in
 # this folder, named like its folder in src/runners/.
 add_library(ipu_runner
+  src/runners/common/address_aliases.cpp
+  src/runners/common/byte_ranges.cpp
   src/runners/common/device_settings.cpp
   src/runners/common/mismatch.cpp
   src/runners/common/parsers.cpp
@@ -11,6 +13,7 @@ add_library(ipu_runner
   src/runners/common/runner_main.cpp
   src/runners/common/settings.cpp
   src/runners/common/tile_io.cpp
+  src/runners/common/watched_memory.cpp
 )
 target_include_directories(ipu_runner PUBLIC include/runners/common)
 target_link_libraries(ipu_runner PUBLIC ipu_exchange ipu_runner_contract ipu_sim PRIVATE ipu_text)
@@ -18,6 +21,8 @@ quillmesh_warnings(ipu_runner)
 
 quillmesh_test(ipu_runner_tests
   SOURCES
+    tests/runners/common/address_aliases_test.cpp
+    tests/runners/common/byte_ranges_test.cpp
     tests/runners/common/device_settings_test.cpp
     tests/runners/common/mismatch_test.cpp
     tests/runners/common/parsers_test.cpp

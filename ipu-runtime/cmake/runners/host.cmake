@@ -3,16 +3,15 @@ add_runner(ipu-host-e2e
   FOLDER host
   LIBRARY ipu_host_runner
   SOURCES
-    alias_sentinels.cpp
     host_program.cpp
     host_reference.cpp
     host_run.cpp
     host_scenario.cpp
     host_settings.cpp
+    transfer_shapes.cpp
   LINKS PUBLIC ipu_runner ipu_sim ipu_exchange PRIVATE ipu_text
   TEST_TARGET ipu_host_runner_tests
   TESTS
-    alias_sentinels_test.cpp
     host_run_test.cpp
     host_scenario_test.cpp
     host_settings_test.cpp
@@ -21,8 +20,7 @@ add_runner(ipu-host-e2e
 
 # A broken device fails the host runner with status 1; a bad setting stops it with 2.
 runner_e2e_test(runner.host.fault.route-lane-stuck ipu-host-e2e 1 IPU_SIM_FAULT=route-lane-stuck)
-runner_e2e_test(runner.host.fault.h2d-packet-duplicate ipu-host-e2e 1
-  IPU_SIM_FAULT=h2d-packet-duplicate)
+runner_e2e_test(runner.host.fault.h2d-packet-drop ipu-host-e2e 1 IPU_SIM_FAULT=h2d-packet-drop)
 runner_e2e_test(runner.host.bad-setting ipu-host-e2e 2 IPU_HOST_TEST_BYTES=0x10)
 runner_e2e_test(runner.host.bad-fault-name ipu-host-e2e 2 IPU_SIM_FAULT=route-stuck)
 # The device's settings are read with the same grammar as the runner's own.

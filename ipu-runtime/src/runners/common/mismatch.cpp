@@ -1,30 +1,49 @@
 #include "ipu_runner/mismatch.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ipu_runner/physical_tile.hpp"
+#include "ipu_sim/host_route.hpp"
 #include "ipu_text/hex_text.hpp"
 
 namespace ipu_runner {
+namespace {
+
+std::string physical_place(std::uint16_t physical) {
+    std::string place = "physical " + std::to_string(physical);
+    if (const auto route = ipu_sim::route_to_tile(physical)) {
+        place += ", row " + std::to_string(route->row) + " column " +
+                 std::to_string(route->column) + " lane " + std::to_string(route->lane);
+    }
+    return place;
+}
+
+}  // namespace
+
 std::string Mismatch::line() const {
-    return check + ": first mismatch at tile " + std::to_string(tile) + " (physical " +
-           std::to_string(physical_tile(tile)) + "), address " + ipu_text::hex_text(address) +
+    return check + ": first mismatch at tile " + std::to_string(tile) + " (" +
+           physical_place(physical_tile(tile)) + "), address " + ipu_text::hex_text(address) +
            ": expected " + ipu_text::hex_text(expected, 2) + ", actual " +
-           ipu_text::hex_text(actual, 2);
+           ipu_text::hex_text(actual, 2) + " (bits " +
+           ipu_text::hex_text(static_cast<std::uint8_t>(expected ^ actual), 2) + ")";
 }
 
 std::optional<Mismatch> first_mismatch(std::string check, std::uint16_t tile, std::uint32_t address,
                                        std::span<const std::uint8_t> expected,
                                        std::span<const std::uint8_t> actual) {
     const std::size_t length = std::min(expected.size(), actual.size());
-    const auto [where_expected, where_actual] = std::mismatch(
-        expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(length), actual.begin());
-    const auto offset = static_cast<std::size_t>(where_expected - expected.begin());
-    if (offset == length) {
+    // Whole results usually agree: compare them at once, and byte by byte only
+    // to find where they do not.
+    if (length == 0 || std::memcmp(expected.data(), actual.data(), length) == 0) {
         return std::nullopt;
     }
+    std::size_t offset = 0;
+    while (expected.data()[offset] == actual.data()[offset]) {
+        ++offset;
+    }
     return Mismatch{std::move(check), tile, address + static_cast<std::uint32_t>(offset),
-                    *where_expected, *where_actual};
+                    expected.data()[offset], actual.data()[offset]};
 }
 
 }  // namespace ipu_runner

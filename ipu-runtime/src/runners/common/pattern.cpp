@@ -17,15 +17,13 @@ constexpr std::uint64_t mix(std::uint64_t value) {
 void fill_pattern(PatternSource source, std::uint32_t address, std::span<std::uint8_t> bytes) {
     const std::uint64_t key = (std::uint64_t{source.stream} << 48) ^
                               (std::uint64_t{source.tile} << 32) ^ 0x9e3779b97f4a7c15ull;
-    std::uint64_t word_index = ~std::uint64_t{0};
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const std::uint64_t at = std::uint64_t{address} + i;
-        if (at / 8 != word_index) {
-            word_index = at / 8;
-            word = mix(key ^ (word_index * 0xd1b54a32d192ed03ull));
-        }
-        bytes[i] = static_cast<std::uint8_t>(word >> (8 * (at % 8)));
+    std::uint64_t at = address;
+    for (std::uint8_t* out = bytes.data(); out != bytes.data() + bytes.size();) {
+        const std::uint64_t word = mix(key ^ ((at / 8) * 0xd1b54a32d192ed03ull));
+        do {
+            *out++ = static_cast<std::uint8_t>(word >> (8 * (at % 8)));
+            ++at;
+        } while (at % 8 != 0 && out != bytes.data() + bytes.size());
     }
 }
 

@@ -12,6 +12,15 @@ std::string place(std::uint16_t tile, std::uint32_t address) {
 
 }  // namespace
 
+std::vector<std::uint8_t> unlike(std::span<const std::uint8_t> expected) {
+    std::vector<std::uint8_t> bytes(expected.size());
+    const std::uint8_t* from = expected.data();
+    for (std::uint8_t* to = bytes.data(); to != bytes.data() + bytes.size(); ++to, ++from) {
+        *to = static_cast<std::uint8_t>(~*from);
+    }
+    return bytes;
+}
+
 DeviceStep write_tile(ipu_sim::Device& device, std::uint16_t tile, std::uint32_t address,
                       std::span<const std::uint8_t> bytes) {
     const auto written = device.host_write(physical_tile(tile), address, bytes);
@@ -23,7 +32,7 @@ DeviceStep write_tile(ipu_sim::Device& device, std::uint16_t tile, std::uint32_t
 }
 
 DeviceStep check_tile(ipu_sim::Device& device, const TileExpectation& expected) {
-    std::vector<std::uint8_t> actual(expected.bytes.size());
+    std::vector<std::uint8_t> actual = unlike(expected.bytes);
     const auto read = device.host_read(physical_tile(expected.tile), expected.address,
                                        std::span<std::uint8_t>(actual));
     if (!read) {

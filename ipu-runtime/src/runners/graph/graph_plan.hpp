@@ -19,7 +19,8 @@ struct HostInput {
 };
 
 // One graph, ready to run: its inputs, its program and the reference for every
-// byte it produces, computed on the host from first principles.
+// byte it produces, computed on the host from first principles. The expectations
+// cover every byte the inputs and the program write, each once.
 struct GraphPlan {
     std::string description;  // what the graph does, for the summary line
     std::vector<HostInput> inputs;

@@ -2,11 +2,16 @@
 
 #include "graph_settings.hpp"
 #include "ipu_runner/device_settings.hpp"
+#include "ipu_runner/watched_memory.hpp"
 
 namespace ipu_graph_runner {
 
 std::expected<GraphTotals, ipu_runner::RunnerFailure> run_graph(const GraphPlan& plan,
                                                                 ipu_sim::Device& device) {
+    const ipu_runner::WatchedMemory watched(plan.expectations);
+    if (auto written = watched.write_sentinels(device); !written) {
+        return std::unexpected(std::move(written.error()));
+    }
     for (const HostInput& input : plan.inputs) {
         if (auto written = ipu_runner::write_tile(device, input.tile, input.address, input.bytes);
             !written) {
@@ -18,7 +23,7 @@ std::expected<GraphTotals, ipu_runner::RunnerFailure> run_graph(const GraphPlan&
     if (!cycles) {
         return std::unexpected(cycles.error());
     }
-    const auto checked = ipu_runner::check_tiles(device, plan.expectations);
+    const auto checked = watched.check(device);
     if (!checked) {
         return std::unexpected(checked.error());
     }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "graph_catalogue.hpp"
 #include "graph_support.hpp"
 #include "ipu_runner/pattern_codelet.hpp"
@@ -60,7 +62,9 @@ std::expected<ipu_exchange::ExchangeSchedule, ipu_exchange::ExchangeError> level
 
 // Every tile computes a vector of 16 words; an 8-way tree of exchange and add
 // supersteps sums them into tile 0. Every tile's final partial is checked: the
-// leaders' sums of their subtrees and the untouched contributions of the rest.
+// leaders' sums of their subtrees and the untouched contributions of the rest,
+// and so is every leader's staging area, each slot holding what the member of the
+// last level that used it sent.
 GraphBuild reduction_graph() {
     const auto levels = reduction_levels(c600_tile_count, fan_in);
     GraphPlan plan;
@@ -69,6 +73,8 @@ GraphBuild reduction_graph() {
                        " levels of an 8-way tree";
 
     std::vector<std::vector<std::uint32_t>> expected(c600_tile_count);
+    // staged[t][j]: the words in slot j of tile t's staging area.
+    std::vector<std::vector<std::vector<std::uint32_t>>> staged(c600_tile_count);
     ipu_sim::Superstep step{
         .operation = "reduce level 0", .compute = {}, .exchange = {}, .host_sends = {}};
     for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
@@ -95,6 +101,13 @@ GraphBuild reduction_graph() {
             }
         }
         if (l < levels.size()) {
+            for (const ReductionGroup& group : levels[l]) {
+                auto& slots = staged[group.leader];
+                slots.resize(std::max(slots.size(), group.members.size()));
+                for (std::size_t slot = 0; slot < group.members.size(); ++slot) {
+                    slots[slot] = expected[group.members[slot]];
+                }
+            }
             auto exchange = level_exchange(levels[l]);
             if (!exchange) {
                 return std::unexpected(exchange.error());
@@ -106,6 +119,10 @@ GraphBuild reduction_graph() {
     for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
         plan.expectations.push_back({tile == 0 ? "reduced sum" : "partial sum", tile,
                                      partial_address, bytes_of(expected[tile])});
+        for (std::size_t slot = 0; slot < staged[tile].size(); ++slot) {
+            plan.expectations.push_back(
+                {"staged partial", tile, slot_address(slot), bytes_of(staged[tile][slot])});
+        }
     }
     return plan;
 }

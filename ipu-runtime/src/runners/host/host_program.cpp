@@ -11,16 +11,15 @@ namespace {
 
 using ipu_runner::physical_tile;
 
-ipu_sim::Codelet transform_codelet(const HostSettings& s, std::uint16_t tile, std::string kernel,
+ipu_sim::Codelet transform_codelet(ipu_sim::ByteRange range, std::uint16_t tile, std::string kernel,
                                    std::uint8_t (*transform)(std::uint8_t)) {
-    const ipu_sim::ByteRange range{s.address, s.bytes};
     return {
         .kernel = std::move(kernel),
         .tile = physical_tile(tile),
         .inputs = {range},
         .outputs = {range},
         .cost_class = ipu_sim::CostClass::IntAdd,
-        .work = s.bytes,
+        .work = range.length,
         .body =
             [range, transform](ipu_sim::TileView& view) {
                 std::vector<std::uint8_t> bytes =
@@ -35,29 +34,33 @@ std::vector<ipu_exchange::ExchangeTransfer> relay_transfers(const HostScenario& 
     const HostSettings& s = scenario.settings;
     std::vector<ipu_exchange::ExchangeTransfer> transfers;
     for (std::size_t i = 0; i < s.tiles.size(); ++i) {
-        transfers.push_back({
-            .sender = physical_tile(s.tiles[i]),
-            .source_address = s.address,
-            .length = s.bytes,
-            .receivers = {{physical_tile(scenario.relay_tiles[i]), s.address}},
-        });
+        for (const ipu_sim::ByteRange& range : scenario.ranges) {
+            transfers.push_back({
+                .sender = physical_tile(s.tiles[i]),
+                .source_address = range.address,
+                .length = range.length,
+                .receivers = {{physical_tile(scenario.relay_tiles[i]), range.address}},
+            });
+        }
     }
     return transfers;
 }
 
 std::vector<ipu_sim::HostSend> host_sends(const HostScenario& scenario,
                                           ipu_sim::HostBufferId buffer) {
-    const HostSettings& s = scenario.settings;
     std::vector<ipu_sim::HostSend> sends;
-    const std::span<const std::uint16_t> tiles = scenario.final_tiles();
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        sends.push_back({
-            .tile = physical_tile(tiles[i]),
-            .address = s.address,
-            .length = s.bytes,
-            .buffer = buffer,
-            .buffer_offset = static_cast<std::uint32_t>(i * s.bytes),
-        });
+    std::uint32_t offset = 0;
+    for (const std::uint16_t tile : scenario.final_tiles()) {
+        for (const ipu_sim::ByteRange& range : scenario.ranges) {
+            sends.push_back({
+                .tile = physical_tile(tile),
+                .address = range.address,
+                .length = range.length,
+                .buffer = buffer,
+                .buffer_offset = offset,
+            });
+            offset += range.length;
+        }
     }
     return sends;
 }
@@ -71,12 +74,15 @@ std::expected<ipu_sim::Program, ipu_exchange::ExchangeError> build_host_program(
 
     ipu_sim::Superstep first{.operation = "relay", .compute = {}, .exchange = {}, .host_sends = {}};
     for (const std::uint16_t tile : s.tiles) {
-        if (s.source == HostSource::device_init) {
-            first.compute.push_back(
-                ipu_runner::pattern_codelet(tile, {data_stream, tile}, {s.address, s.bytes}));
-        }
-        if (s.path == HostPath::compute_relay) {
-            first.compute.push_back(transform_codelet(s, tile, "scale_add_u8", first_compute));
+        for (const ipu_sim::ByteRange& range : scenario.ranges) {
+            if (s.source == HostSource::device_init) {
+                first.compute.push_back(
+                    ipu_runner::pattern_codelet(tile, {data_stream, tile}, range));
+            }
+            if (s.path == HostPath::compute_relay) {
+                first.compute.push_back(
+                    transform_codelet(range, tile, "scale_add_u8", first_compute));
+            }
         }
     }
     if (s.path != HostPath::direct) {
@@ -96,7 +102,10 @@ std::expected<ipu_sim::Program, ipu_exchange::ExchangeError> build_host_program(
         ipu_sim::Superstep second{
             .operation = "compute after relay", .compute = {}, .exchange = {}, .host_sends = {}};
         for (const std::uint16_t tile : scenario.relay_tiles) {
-            second.compute.push_back(transform_codelet(s, tile, "rotate_xor_u8", second_compute));
+            for (const ipu_sim::ByteRange& range : scenario.ranges) {
+                second.compute.push_back(
+                    transform_codelet(range, tile, "rotate_xor_u8", second_compute));
+            }
         }
         steps.push_back(std::move(second));
     }

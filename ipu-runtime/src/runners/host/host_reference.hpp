@@ -11,12 +11,8 @@
 
 namespace ipu_host_runner {
 
-// Pattern streams of one run, one per role of the bytes.
-enum PatternStream : std::uint32_t {
-    sentinel_stream = 1,  // alias sentinels, written first
-    staging_stream = 2,   // the first H2D of the data, overwritten later
-    data_stream = 3,      // the data under test
-};
+// The pattern stream of the data under test.
+inline constexpr std::uint32_t data_stream = 3;
 
 // The two byte transforms of the compute relay: the first runs on the tile under
 // test before the exchange, the second on the relay tile after it. Both are
@@ -28,18 +24,21 @@ constexpr std::uint8_t second_compute(std::uint8_t y) {
     return static_cast<std::uint8_t>(((y << 3) | (y >> 5)) ^ 0x3cu);
 }
 
-// The data of the tile under test `tile`, as it is written (H2D or codelet).
-std::vector<std::uint8_t> source_data(const HostSettings& settings, std::uint16_t tile);
+// The data of the tile under test `tile` in `range`, as it is written (H2D or
+// codelet).
+std::vector<std::uint8_t> source_data(std::uint16_t tile, ipu_sim::ByteRange range);
 
-// The result that index `i` of the tiles under test leads to on its final tile.
-std::vector<std::uint8_t> final_data(const HostScenario& scenario, std::size_t i);
+// The result in `range` that index `i` of the tiles under test leads to on its
+// final tile.
+std::vector<std::uint8_t> final_data(const HostScenario& scenario, std::size_t i,
+                                     ipu_sim::ByteRange range);
 
-// Everything every holder tile must hold at the end, computed from first
-// principles: the data, its relayed and computed forms, and the sentinels.
+// Everything every holder tile must hold in the ranges of the run at the end,
+// computed from first principles: the data and its relayed and computed forms.
 std::vector<ipu_runner::TileExpectation> final_expectations(const HostScenario& scenario);
 
 // Bytes in the host buffer after the final tiles sent to it (device_sends): the
-// final data of each, one after the other.
+// final data of each, range by range, one tile after the other.
 std::vector<std::uint8_t> expected_host_buffer(const HostScenario& scenario);
 
 }  // namespace ipu_host_runner

@@ -4,6 +4,7 @@
 #include "host_reference.hpp"
 #include "host_settings.hpp"
 #include "ipu_runner/device_settings.hpp"
+#include "ipu_runner/watched_memory.hpp"
 #include "ipu_text/hex_text.hpp"
 
 namespace ipu_host_runner {
@@ -16,44 +17,21 @@ constexpr std::uint32_t host_buffer_guard_bytes = 64;
 
 using Step = ipu_runner::DeviceStep;
 
-// Steps 1 and 2 of run_host_scenario. The first version of the data goes out
-// before the sentinels, so that the first packet of the run is one whose loss, or
-// whose replay over newer data, a later check sees.
-Step stage_host_data(const HostScenario& scenario, ipu_sim::Device& device) {
-    const HostSettings& s = scenario.settings;
-    const bool host_data = s.source == HostSource::host_write;
-    const auto staging = [&s](std::uint16_t tile) {
-        return ipu_runner::pattern_bytes({staging_stream, tile}, s.address, s.bytes);
-    };
-    for (const std::uint16_t tile : host_data ? s.tiles : std::vector<std::uint16_t>{}) {
-        if (auto step = ipu_runner::write_tile(device, tile, s.address, staging(tile)); !step) {
-            return step;
-        }
+// Step 1 of run_host_scenario.
+Step write_inputs(const HostScenario& scenario, const ipu_runner::WatchedMemory& watched,
+                  ipu_sim::Device& device) {
+    if (auto step = watched.write_sentinels(device); !step) {
+        return step;
     }
-    for (const std::uint16_t tile : scenario.holder_tiles()) {
-        for (const ipu_sim::ByteRange& range : scenario.sentinels) {
-            const auto sentinel =
-                ipu_runner::pattern_bytes({sentinel_stream, tile}, range.address, range.length);
-            if (auto step = ipu_runner::write_tile(device, tile, range.address, sentinel); !step) {
-                return step;
+    if (scenario.settings.source == HostSource::host_write) {
+        for (const std::uint16_t tile : scenario.settings.tiles) {
+            for (const ipu_sim::ByteRange& range : scenario.ranges) {
+                if (auto step = ipu_runner::write_tile(device, tile, range.address,
+                                                       source_data(tile, range));
+                    !step) {
+                    return step;
+                }
             }
-        }
-    }
-    device.fence();
-    if (!host_data) {
-        return {};
-    }
-    for (const std::uint16_t tile : s.tiles) {
-        if (auto step = ipu_runner::check_tile(
-                device, {"D2H of the first H2D", tile, s.address, staging(tile)});
-            !step) {
-            return step;
-        }
-    }
-    for (const std::uint16_t tile : s.tiles) {
-        if (auto step = ipu_runner::write_tile(device, tile, s.address, source_data(s, tile));
-            !step) {
-            return step;
         }
     }
     device.fence();
@@ -61,21 +39,25 @@ Step stage_host_data(const HostScenario& scenario, ipu_sim::Device& device) {
 }
 
 Step check_host_buffer(const HostScenario& scenario, std::span<const std::uint8_t> actual) {
-    const HostSettings& s = scenario.settings;
     const std::vector<std::uint8_t> expected = expected_host_buffer(scenario);
     const std::span<const std::uint16_t> tiles = scenario.final_tiles();
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        const std::size_t offset = i * s.bytes;
-        if (auto mismatch = ipu_runner::first_mismatch(
-                "host buffer range sent by the tile", tiles[i], s.address,
-                std::span(expected).subspan(offset, s.bytes), actual.subspan(offset, s.bytes))) {
-            return std::unexpected(std::move(*mismatch));
+    std::size_t offset = 0;
+    for (const std::uint16_t tile : tiles) {
+        for (const ipu_sim::ByteRange& range : scenario.ranges) {
+            if (auto mismatch = ipu_runner::first_mismatch(
+                    "host buffer range sent by the tile", tile, range.address,
+                    std::span(expected).subspan(offset, range.length),
+                    actual.subspan(offset, range.length))) {
+                return std::unexpected(std::move(*mismatch));
+            }
+            offset += range.length;
         }
     }
+    const ipu_sim::ByteRange& last = scenario.ranges.back();
     const std::vector<std::uint8_t> guard(host_buffer_guard_bytes, ipu_sim::unwritten_host_fill);
     if (auto mismatch = ipu_runner::first_mismatch(
             "host buffer guard after the last range (address past its data)", tiles.back(),
-            s.address + s.bytes, guard, actual.subspan(expected.size()))) {
+            last.address + last.length, guard, actual.subspan(expected.size()))) {
         return std::unexpected(std::move(*mismatch));
     }
     return {};
@@ -97,15 +79,16 @@ std::string describe(const HostScenario& scenario) {
 }  // namespace
 
 ipu_runner::RunnerOutcome run_host_scenario(const HostScenario& scenario, ipu_sim::Device& device) {
-    if (auto staged = stage_host_data(scenario, device); !staged) {
-        return std::unexpected(std::move(staged.error()));
+    const ipu_runner::WatchedMemory watched(final_expectations(scenario));
+    if (auto written = write_inputs(scenario, watched, device); !written) {
+        return std::unexpected(std::move(written.error()));
     }
 
     std::optional<ipu_sim::HostBufferId> buffer;
     std::uint32_t buffer_bytes = 0;
     if (scenario.device_sends) {
         buffer_bytes =
-            static_cast<std::uint32_t>(scenario.settings.tiles.size() * scenario.settings.bytes) +
+            static_cast<std::uint32_t>(scenario.settings.tiles.size() * scenario.bytes_per_tile()) +
             host_buffer_guard_bytes;
         buffer = device.create_host_buffer(buffer_bytes);
     }
@@ -120,8 +103,7 @@ ipu_runner::RunnerOutcome run_host_scenario(const HostScenario& scenario, ipu_si
         }
     }
 
-    const auto expectations = final_expectations(scenario);
-    auto tiles_checked = ipu_runner::check_tiles(device, expectations);
+    auto tiles_checked = watched.check(device);
     if (!tiles_checked) {
         return std::unexpected(std::move(tiles_checked.error()));
     }

@@ -1,6 +1,8 @@
 #include "host_scenario.hpp"
 
 #include "ipu_exchange/topology.hpp"
+#include "ipu_runner/byte_ranges.hpp"
+#include "transfer_shapes.hpp"
 
 namespace ipu_host_runner {
 
@@ -17,18 +19,22 @@ std::vector<std::uint16_t> HostScenario::holder_tiles() const {
     return tiles;
 }
 
+std::uint32_t HostScenario::bytes_per_tile() const {
+    return static_cast<std::uint32_t>(ipu_runner::total_bytes(ranges));
+}
+
 HostScenario build_host_scenario(HostSettings settings) {
     HostScenario scenario{
         .settings = std::move(settings),
         .relay_tiles = {},
-        .sentinels = {},
+        .ranges = {},
         .device_sends = false,
     };
     const HostSettings& s = scenario.settings;
     if (s.path != HostPath::direct) {
         scenario.relay_tiles = relay_partners(s.tiles);
     }
-    scenario.sentinels = alias_sentinels(s.address, s.bytes);
+    scenario.ranges = transfer_ranges(s.address, s.bytes);
     scenario.device_sends =
         s.tiles_send_to_host || s.tiles.size() > 1 || s.source == HostSource::host_write;
     return scenario;

@@ -4,7 +4,6 @@
 #include <span>
 #include <vector>
 
-#include "alias_sentinels.hpp"
 #include "host_settings.hpp"
 #include "ipu_sim/codelet.hpp"
 
@@ -16,12 +15,13 @@ struct HostScenario {
     HostSettings settings;
     // relay_tiles[i] receives the data of settings.tiles[i]; empty on a direct path.
     std::vector<std::uint16_t> relay_tiles;
-    // Ranges written with a sentinel pattern on every tile that holds data, before
-    // the data: where an SRAM address bit were ignored, the data would land on them.
-    std::vector<ipu_sim::ByteRange> sentinels;
+    // The ranges each tile under test carries down the path, the same on every
+    // tile: the range of the settings first, then the extra shapes
+    // (transfer_ranges).
+    std::vector<ipu_sim::ByteRange> ranges;
     // The tiles that hold the result also send it to one host buffer, each to its
-    // own range: when asked for, when several tiles are under test, and after H2D
-    // (the tile's own view of what the host wrote, which a packet delivered to the
+    // own part (its ranges one after the other): when asked for, when several tiles are under test,
+    // and after H2D (the tile's own view of what the host wrote, which a packet delivered to the
     // wrong tile and read back from there would not match).
     bool device_sends;
 
@@ -31,6 +31,9 @@ struct HostScenario {
 
     // Every tile that holds data: the tiles under test, then the relay tiles.
     std::vector<std::uint16_t> holder_tiles() const;
+
+    // Bytes of all ranges of one tile.
+    std::uint32_t bytes_per_tile() const;
 };
 
 HostScenario build_host_scenario(HostSettings settings);

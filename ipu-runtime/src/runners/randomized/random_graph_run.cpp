@@ -7,6 +7,7 @@
 #include "ipu_runner/pattern_codelet.hpp"
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_runner/tile_io.hpp"
+#include "ipu_runner/watched_memory.hpp"
 #include "randomized_settings.hpp"
 
 namespace ipu_randomized_runner {
@@ -105,18 +106,23 @@ ipu_runner::RunnerOutcome run_randomized_e2e() {
         return std::unexpected(device.error());
     }
     const RandomGraph graph = generate_random_graph(*seed);
-    const auto cycles = ipu_runner::run_built_program(
-        *device, build_random_program(graph), "compiling the random graph", "the random graph");
-    if (!cycles) {
-        return std::unexpected(cycles.error());
-    }
     const auto windows = expected_windows(graph);
     std::vector<ipu_runner::TileExpectation> expectations;
     for (std::size_t w = 0; w < windows.size(); ++w) {
         expectations.push_back(
             {"window after all phases", graph.windows[w].tile, graph.windows[w].base, windows[w]});
     }
-    const auto checked = ipu_runner::check_tiles(*device, expectations);
+    const ipu_runner::WatchedMemory watched(std::move(expectations));
+    if (auto written = watched.write_sentinels(*device); !written) {
+        return std::unexpected(std::move(written.error()));
+    }
+    device->fence();
+    const auto cycles = ipu_runner::run_built_program(
+        *device, build_random_program(graph), "compiling the random graph", "the random graph");
+    if (!cycles) {
+        return std::unexpected(cycles.error());
+    }
+    const auto checked = watched.check(*device);
     if (!checked) {
         return std::unexpected(checked.error());
     }

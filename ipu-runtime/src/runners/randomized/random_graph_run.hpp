@@ -26,7 +26,9 @@ std::vector<std::vector<std::uint8_t>> expected_windows(const RandomGraph& graph
 
 // The whole of ipu-randomized-e2e: the seed (read_random_seed), a device with the
 // device settings of this process (ipu_runner::open_device), then the graph of
-// the seed compiled, run and every window checked against expected_windows.
+// the seed compiled and run, between sentinels written around and at the
+// aliases of every window and checked with them (ipu_runner::WatchedMemory), and
+// every window checked against expected_windows.
 // Returns the summary (the graph's shape, the bytes checked and the cycles), or
 // the first refused step or mismatch.
 ipu_runner::RunnerOutcome run_randomized_e2e();

@@ -17,8 +17,8 @@ TEST(Mismatch, FindsFirstDifferingByteAndItsAddress) {
     ASSERT_TRUE(mismatch.has_value());
     EXPECT_EQ(mismatch->address, 0x2003u);
     EXPECT_EQ(mismatch->line(),
-              "D2H: first mismatch at tile 1471 (physical 63), address 0x2003: expected 0x04, "
-              "actual 0xa5");
+              "D2H: first mismatch at tile 1471 (physical 63, row 0 column 61 lane 1), address "
+              "0x2003: expected 0x04, actual 0xa5 (bits 0xa1)");
 }
 
 }  // namespace

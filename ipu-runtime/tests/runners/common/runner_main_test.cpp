@@ -40,8 +40,8 @@ TEST(RunnerMain, EachEndingGivesItsStatusAndOneLine) {
              return RunnerOutcome(std::unexpected(Mismatch{"D2H", 0, 16, 0x01, 0x02}));
          },
          {1, "",
-          "ipu-test-e2e: D2H: first mismatch at tile 0 (physical 0), address 0x10: expected "
-          "0x01, actual 0x02\n"}},
+          "ipu-test-e2e: D2H: first mismatch at tile 0 (physical 0, row 0 column 0 lane 0), "
+          "address 0x10: expected 0x01, actual 0x02 (bits 0x03)\n"}},
         {"device error",
          [] {
              return RunnerOutcome(std::unexpected(RunnerFailure::device(

@@ -21,8 +21,8 @@ TEST(TileIo, WrittenBytesCheckOutAndADifferenceIsReportedWhereItIs) {
     ASSERT_FALSE(checked.has_value());
     EXPECT_EQ(checked.error().status, ExitStatus::failed);
     EXPECT_EQ(checked.error().line,
-              "second read: first mismatch at tile 1471 (physical 63), address 0x104: expected "
-              "0x09, actual 0x05");
+              "second read: first mismatch at tile 1471 (physical 63, row 0 column 61 lane 1), "
+              "address 0x104: expected 0x09, actual 0x05 (bits 0x0c)");
 }
 
 TEST(TileIo, RefusalsBecomeFailuresNamingTheStep) {

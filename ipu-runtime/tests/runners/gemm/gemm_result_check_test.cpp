@@ -50,15 +50,16 @@ TEST(CheckOutputBlock, RefusesEveryCorruptionAtItsFirstWrongByte) {
     } cases[] = {
         {"lowest significand bit flipped",
          [](std::vector<float>& e) { e[10] = with_bits(bits(e[10]) ^ 1u); },
-         "block C(1,1): first mismatch at tile 1104 (physical 48), address 0x538: expected 0xb9, "
-         "actual 0xb8"},
+         "block C(1,1): first mismatch at tile 1104 (physical 48, row 0 column 48 lane 0), address "
+         "0x538: expected 0xb9, actual 0xb8 (bits 0x01)"},
         {"lowest significand bit cleared everywhere",
          [](std::vector<float>& e) {
              for (float& x : e) {
                  x = with_bits(bits(x) & ~1u);
              }
          },
-         "block C(1,1): first mismatch at tile 1104 (physical 48), address 0x5"},
+         "block C(1,1): first mismatch at tile 1104 (physical 48, row 0 column 48 lane 0), address "
+         "0x5"},
         {"four low significand bits cleared everywhere",
          [](std::vector<float>& e) {
              for (float& x : e) {
@@ -67,14 +68,16 @@ TEST(CheckOutputBlock, RefusesEveryCorruptionAtItsFirstWrongByte) {
          },
          "block C(1,1), element (11,15): 5.35557556 is 6.205e-06 from the exact product "
          "5.35558177, more than its FP32 error bound 5.751e-06: first mismatch at tile 1104 "
-         "(physical 48), address 0x570: expected 0xed, actual 0xe0"},
+         "(physical 48, row 0 column 48 lane 0), address 0x570: expected 0xed, actual 0xe0 (bits "
+         "0x0d)"},
         {"exponent bit flipped",
          [](std::vector<float>& e) { e[10] = with_bits(bits(e[10]) ^ 0x40000000u); },
          "block C(1,1), element (10,10): "},
         {"padding not zero", [](std::vector<float>& e) { e[8] = 0x1p-100f; },
          "block C(1,1), element (9,17): 7.88860905e-31 is 7.889e-31 from the exact product 0, "
-         "more than its FP32 error bound 0.000e+00: first mismatch at tile 1104 (physical 48), "
-         "address 0x532: expected 0x00, actual 0x80"},
+         "more than its FP32 error bound 0.000e+00: first mismatch at tile 1104 (physical 48, row "
+         "0 column 48 lane 0), "
+         "address 0x532: expected 0x00, actual 0x80 (bits 0x80)"},
         {"NaN", [](std::vector<float>& e) { e[0] = std::nanf(""); },
          "block C(1,1), element (9,9): nan"},
     };

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "graph_catalogue.hpp"
+#include "graph_plan.hpp"
 #include "graph_support.hpp"
+#include "ipu_runner/byte_ranges.hpp"
 #include "reduction_tree.hpp"
 #include "segmented_graph_compiler.hpp"
 
@@ -109,12 +112,51 @@ TEST(SegmentedGraphCompiler, ShardsFillArenasInOrderAndCrossTheirBoundaries) {
     EXPECT_EQ(compiler.allocate("too big", 100).error(), ipu_exchange::ExchangeError::Count{100});
 }
 
-TEST(Graphs, EveryGraphCompilesAndChecksWhatItProduces) {
+using TileRanges = std::map<std::uint16_t, std::vector<ipu_sim::ByteRange>>;
+
+// The ranges a plan's inputs and program write, by physical tile.
+TileRanges written_ranges(const GraphPlan& plan) {
+    TileRanges written;
+    for (const HostInput& input : plan.inputs) {
+        written[physical_tile(input.tile)].push_back(
+            {input.address, static_cast<std::uint32_t>(input.bytes.size())});
+    }
+    for (const ipu_sim::Superstep& step : plan.program.supersteps) {
+        for (const ipu_sim::Codelet& codelet : step.compute) {
+            auto& ranges = written[codelet.tile];
+            ranges.insert(ranges.end(), codelet.outputs.begin(), codelet.outputs.end());
+        }
+        for (const ipu_exchange::TimedTransfer& timed : step.exchange.transfers()) {
+            for (const ipu_exchange::ExchangeReceiver& receiver : timed.transfer.receivers) {
+                written[receiver.tile].push_back({receiver.address, timed.transfer.length});
+            }
+        }
+    }
+    return written;
+}
+
+// The run reads back and watches around the expectations only, so they must
+// cover every byte the graph writes, each byte once.
+TEST(Graphs, EveryGraphCompilesAndExpectsEveryByteItWritesOnce) {
     for (const GraphEntry& graph : graph_catalogue()) {
         const auto plan = graph.build();
         ASSERT_TRUE(plan.has_value()) << graph.name << ": " << plan.error().debug();
         EXPECT_FALSE(plan->program.supersteps.empty()) << graph.name;
-        EXPECT_FALSE(plan->expectations.empty()) << graph.name;
+        TileRanges expected;
+        for (const ipu_runner::TileExpectation& e : plan->expectations) {
+            expected[physical_tile(e.tile)].push_back(
+                {e.address, static_cast<std::uint32_t>(e.bytes.size())});
+        }
+        for (const auto& [tile, ranges] : expected) {
+            EXPECT_EQ(ipu_runner::total_bytes(ipu_runner::merged_ranges(ranges)),
+                      ipu_runner::total_bytes(ranges))
+                << graph.name << ": expectations overlap on physical tile " << tile;
+        }
+        for (const auto& [tile, ranges] : written_ranges(*plan)) {
+            EXPECT_TRUE(ipu_runner::ranges_without(ranges, expected[tile]).empty())
+                << graph.name << ": physical tile " << tile
+                << " is written outside the expectations";
+        }
     }
 }
 

@@ -47,16 +47,17 @@ TEST(HostRun, InjectedFaultsEndInAMismatchNamingTheCheck) {
         std::string_view fault;
         std::string_view check;
     } cases[] = {
-        {&local, "h2d-packet-drop", "D2H of the first H2D"},
-        {&local, "h2d-packet-duplicate", "D2H of the tile under test"},
-        {&local, "h2d-late-landing", "D2H of the first H2D"},
-        {&local, "route-lane-stuck", "host buffer range sent by the tile"},
-        {&high_address, "sram-address-alias", "D2H of the first H2D"},
-        {&several_tiles, "route-row-stuck", "host buffer range sent by the tile"},
-        {&compute_relay, "compute-bit-flip", "D2H of the tile under test"},
-        {&compute_relay, "skipped-sync", "D2H of the relay tile"},
-        {&initialized_relay, "exchange-drop", "D2H of the relay tile"},
-        {&initialized_relay, "exchange-bit-flip", "D2H of the relay tile"},
+        {&local, "h2d-packet-drop", "D2H of the tile under test"},
+        {&local, "h2d-late-landing", "host buffer range sent by the tile"},
+        {&local, "route-lane-stuck", "D2H of the tile under test"},
+        // The range across 64 KiB lands on 0x0 and over the guard of the range there.
+        {&local, "h2d-payload:wrap,bit=16", "guard beside written data"},
+        // Reads from 0x1000 up come from 0x0 up.
+        {&local, "d2h-payload:wrap,bit=12", "never-written address alias"},
+        {&local, "sram-decode:stuck-1,bit=19", "D2H of the tile under test"},
+        {&high_address, "sram-address-alias", "never-written address alias"},
+        {&several_tiles, "route-row-stuck", "D2H of the tile under test"},
+        {&compute_relay, "sync:skip", "D2H of the relay tile"},
     };
     for (const auto& c : cases) {
         const Outcome result = run_on_device(*c.settings, c.fault);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "host_reference.hpp"
+#include "transfer_shapes.hpp"
 
 namespace ipu_host_runner {
 namespace {
@@ -45,21 +46,47 @@ TEST(HostReference, RelayedDataAndHostBufferFollowTheSourceTiles) {
     const HostScenario scenario = build_host_scenario(settings);
     ASSERT_EQ(scenario.relay_tiles, (std::vector<std::uint16_t>{741, 745}));
     EXPECT_TRUE(scenario.device_sends);
+    ASSERT_EQ(scenario.ranges.size(), 4u);
 
-    const auto data = source_data(settings, 9);
-    std::vector<std::uint8_t> relayed(data.size());
-    std::transform(data.begin(), data.end(), relayed.begin(),
-                   [](std::uint8_t x) { return second_compute(first_compute(x)); });
-    EXPECT_EQ(final_data(scenario, 1), relayed);
-
+    const std::size_t per_tile = scenario.bytes_per_tile();
     const auto buffer = expected_host_buffer(scenario);
-    ASSERT_EQ(buffer.size(), 32u);
-    EXPECT_TRUE(std::equal(relayed.begin(), relayed.end(), buffer.begin() + 16));
-
+    ASSERT_EQ(buffer.size(), 2 * per_tile);
     const auto expectations = final_expectations(scenario);
-    ASSERT_EQ(expectations.size(), 4u);
-    EXPECT_EQ(expectations[3].tile, 745);
-    EXPECT_EQ(expectations[3].bytes, relayed);
+    ASSERT_EQ(expectations.size(), 2 * 2 * scenario.ranges.size());
+    std::size_t offset = per_tile;
+    for (std::size_t r = 0; r < scenario.ranges.size(); ++r) {
+        const auto data = source_data(9, scenario.ranges[r]);
+        std::vector<std::uint8_t> relayed(data.size());
+        std::transform(data.begin(), data.end(), relayed.begin(),
+                       [](std::uint8_t x) { return second_compute(first_compute(x)); });
+        EXPECT_EQ(final_data(scenario, 1, scenario.ranges[r]), relayed);
+        EXPECT_TRUE(std::equal(relayed.begin(), relayed.end(), buffer.begin() + offset));
+        offset += relayed.size();
+
+        const auto& on_relay = expectations[2 * scenario.ranges.size() + 2 * r + 1];
+        EXPECT_EQ(on_relay.tile, 745);
+        EXPECT_EQ(on_relay.address, scenario.ranges[r].address);
+        EXPECT_EQ(on_relay.bytes, relayed);
+    }
+}
+
+TEST(TransferRanges, AddSubWordAnd64KiBAndBit19ShapesClearOfTheSettingsRange) {
+    using Ranges = std::vector<ipu_sim::ByteRange>;
+    const struct {
+        std::uint32_t address;
+        std::uint32_t bytes;
+        Ranges expected;
+    } cases[] = {
+        {0, 1024, {{0, 1024}, {0x3001, 258}, {0xff80, 0x100}, {0x7ff80, 0x100}}},
+        // The settings hold 0x60000 to 0x70000 and the first 64 KiB place.
+        {0x60000, 0x10000, {{0x60000, 0x10000}, {0x3001, 258}, {0xff80, 0x100}, {0x7ff80, 0x100}}},
+        {0x2f00, 0x7e000, {{0x2f00, 0x7e000}, {0x83001, 258}, {0x8ff80, 0x100}, {0x83f80, 0x100}}},
+        // All of SRAM: no room for anything else.
+        {0, 638976, {{0, 638976}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(transfer_ranges(c.address, c.bytes), c.expected) << std::hex << c.address;
+    }
 }
 
 TEST(HostScenario, TilesSendToTheHostAfterH2DOrWhenAsked) {

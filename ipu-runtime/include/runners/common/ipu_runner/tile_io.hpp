@@ -31,6 +31,10 @@ struct TileExpectation {
 DeviceStep write_tile(ipu_sim::Device& device, std::uint16_t tile, std::uint32_t address,
                       std::span<const std::uint8_t> bytes);
 
+// The bitwise complement of `expected`: what a runner's read buffer holds before
+// a D2H, so that a read that leaves bytes untouched cannot pass.
+std::vector<std::uint8_t> unlike(std::span<const std::uint8_t> expected);
+
 // D2H of the expected range, compared byte for byte: the first mismatch, if any.
 DeviceStep check_tile(ipu_sim::Device& device, const TileExpectation& expected);
 

@@ -1,0 +1,239 @@
+#include "ipu_runner/watched_memory.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "ipu_exchange/c600_sram.hpp"
+#include "ipu_runner/address_aliases.hpp"
+#include "ipu_runner/byte_ranges.hpp"
+#include "ipu_runner/pattern.hpp"
+#include "ipu_runner/physical_tile.hpp"
+#include "ipu_sim/tile_memory.hpp"
+#include "ipu_text/hex_text.hpp"
+
+namespace ipu_runner {
+namespace {
+
+using ipu_sim::ByteRange;
+
+constexpr std::uint64_t sram_end = ipu_exchange::c600_tile_sram_bytes;
+
+ByteRange clipped(std::uint64_t begin, std::uint64_t end) {
+    end = std::min(end, sram_end);
+    return {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)};
+}
+
+ByteRange range_of(const TileExpectation& expectation) {
+    return {expectation.address, static_cast<std::uint32_t>(expectation.bytes.size())};
+}
+
+// The SRAM pages that `ranges` touch, whole.
+std::vector<ByteRange> pages_of(std::span<const ByteRange> ranges) {
+    std::vector<ByteRange> pages;
+    for (const ByteRange& range : ranges) {
+        const std::uint64_t first = range.address / ipu_sim::sram_page_bytes;
+        const std::uint64_t end =
+            (std::uint64_t{range.address} + range.length + ipu_sim::sram_page_bytes - 1) /
+            ipu_sim::sram_page_bytes;
+        pages.push_back(clipped(first * ipu_sim::sram_page_bytes, end * ipu_sim::sram_page_bytes));
+    }
+    return merged_ranges(std::move(pages));
+}
+
+bool holds(const ByteRange& range, std::uint64_t address) {
+    return address >= range.address && address - range.address < range.length;
+}
+
+std::uint64_t end_of(const ByteRange& range) {
+    return std::uint64_t{range.address} + range.length;
+}
+
+template <typename Pieces>
+std::uint64_t total_bytes_of(const Pieces& pieces) {
+    std::uint64_t total = 0;
+    for (const auto& piece : pieces) {
+        total += piece.range.length;
+    }
+    return total;
+}
+
+}  // namespace
+
+std::vector<ByteRange> guard_ranges(std::span<const ByteRange> written) {
+    const std::vector<ByteRange> data =
+        merged_ranges(std::vector<ByteRange>(written.begin(), written.end()));
+    std::vector<ByteRange> guards;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const std::uint64_t begin = data[i].address;
+        const std::uint64_t end = begin + data[i].length;
+        guards.push_back(clipped(begin - std::min<std::uint64_t>(begin, guard_bytes), begin));
+        guards.push_back(clipped(end, end + guard_bytes));
+        if (i + 1 < data.size() && data[i + 1].address - end <= filled_gap_bytes) {
+            guards.push_back(clipped(end, data[i + 1].address));
+        }
+    }
+    return ranges_without(std::move(guards), data);
+}
+
+std::uint64_t watched_bytes(std::span<const ByteRange> written) {
+    std::vector<ByteRange> watched = guard_ranges(written);
+    const std::vector<ByteRange> aliases = alias_ranges(written);
+    watched.insert(watched.end(), aliases.begin(), aliases.end());
+    watched.insert(watched.end(), written.begin(), written.end());
+    return total_bytes(merged_ranges(std::move(watched)));
+}
+
+std::vector<std::uint8_t> sentinel_pattern(std::uint16_t tile, ByteRange range) {
+    return pattern_bytes({sentinel_stream, tile}, range.address, range.length);
+}
+
+std::vector<WatchedMemory::Piece> WatchedMemory::sentinel_pieces(std::span<const ByteRange> data) {
+    const std::vector<ByteRange> guards = guard_ranges(data);
+    std::vector<ByteRange> written(data.begin(), data.end());
+    written.insert(written.end(), guards.begin(), guards.end());
+    const std::vector<ByteRange> aliases = ranges_without(alias_ranges(data), guards);
+    const std::vector<ByteRange> untouched = ranges_without(aliases, pages_of(written));
+    std::vector<Piece> pieces;
+    for (const auto& [ranges, kind] :
+         {std::pair{guards, Piece::Kind::guard},
+          std::pair{ranges_without(aliases, untouched), Piece::Kind::alias},
+          std::pair{untouched, Piece::Kind::untouched}}) {
+        for (const ByteRange& range : ranges) {
+            pieces.push_back({range, kind, 0});
+        }
+    }
+    return pieces;
+}
+
+WatchedMemory::WatchedMemory(std::vector<TileExpectation> expectations)
+    : expectations_(std::move(expectations)) {
+    std::map<std::uint16_t, std::size_t> index_of_tile;
+    for (std::size_t i = 0; i < expectations_.size(); ++i) {
+        const auto [where, added] = index_of_tile.try_emplace(expectations_[i].tile, tiles_.size());
+        if (added) {
+            tiles_.push_back({expectations_[i].tile, {}});
+        }
+        tiles_[where->second].pieces.push_back({range_of(expectations_[i]), Piece::Kind::data, i});
+    }
+    // Tiles of one run mostly write the same ranges; their sentinels are worked
+    // out once.
+    std::map<std::vector<std::pair<std::uint32_t, std::uint32_t>>, std::vector<Piece>> layouts;
+    const auto by_address = [](const Piece& a, const Piece& b) {
+        return a.range.address < b.range.address;
+    };
+    for (WatchedTile& tile : tiles_) {
+        std::sort(tile.pieces.begin(), tile.pieces.end(), by_address);
+        std::vector<ByteRange> data;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> key;
+        for (const Piece& piece : tile.pieces) {
+            data.push_back(piece.range);
+            key.emplace_back(piece.range.address, piece.range.length);
+        }
+        auto layout = layouts.find(key);
+        if (layout == layouts.end()) {
+            layout = layouts.emplace(std::move(key), sentinel_pieces(data)).first;
+        }
+        tile.pieces.insert(tile.pieces.end(), layout->second.begin(), layout->second.end());
+        std::sort(tile.pieces.begin(), tile.pieces.end(), by_address);
+    }
+}
+
+DeviceStep WatchedMemory::write_sentinels(ipu_sim::Device& device) const {
+    for (const WatchedTile& tile : tiles_) {
+        for (const Piece& piece : tile.pieces) {
+            if (piece.kind != Piece::Kind::guard && piece.kind != Piece::Kind::alias) {
+                continue;
+            }
+            if (auto step = write_tile(device, tile.tile, piece.range.address,
+                                       sentinel_pattern(tile.tile, piece.range));
+                !step) {
+                return step;
+            }
+        }
+    }
+    return {};
+}
+
+std::vector<std::uint8_t> WatchedMemory::expected_bytes(std::uint16_t tile,
+                                                        const Piece& piece) const {
+    switch (piece.kind) {
+        case Piece::Kind::data:
+            return expectations_[piece.expectation].bytes;
+        case Piece::Kind::untouched:
+            return std::vector<std::uint8_t>(piece.range.length, ipu_sim::unwritten_sram_fill);
+        case Piece::Kind::guard:
+        case Piece::Kind::alias:
+            break;
+    }
+    return sentinel_pattern(tile, piece.range);
+}
+
+DeviceStep WatchedMemory::check_region(ipu_sim::Device& device, const WatchedTile& tile,
+                                       std::span<const Piece> pieces) const {
+    const std::uint32_t address = pieces.front().range.address;
+    std::vector<std::uint8_t> expected;
+    for (const Piece& piece : pieces) {
+        const std::vector<std::uint8_t> bytes = expected_bytes(tile.tile, piece);
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    }
+    std::vector<std::uint8_t> actual = unlike(expected);
+    const auto read =
+        device.host_read(physical_tile(tile.tile), address, std::span<std::uint8_t>(actual));
+    if (!read) {
+        return std::unexpected(RunnerFailure::device(
+            "D2H read of tile " + std::to_string(tile.tile) + " at " + ipu_text::hex_text(address),
+            read.error()));
+    }
+    auto mismatch = first_mismatch("", tile.tile, address, expected, actual);
+    if (!mismatch) {
+        return {};
+    }
+    const Piece& hit = *std::ranges::find_if(
+        pieces, [&](const Piece& piece) { return holds(piece.range, mismatch->address); });
+    switch (hit.kind) {
+        case Piece::Kind::data:
+            mismatch->check = expectations_[hit.expectation].check;
+            break;
+        case Piece::Kind::guard:
+            mismatch->check = "guard beside written data";
+            break;
+        case Piece::Kind::alias:
+            mismatch->check = "address-alias sentinel";
+            break;
+        case Piece::Kind::untouched:
+            mismatch->check = "never-written address alias";
+            break;
+    }
+    return std::unexpected(std::move(*mismatch));
+}
+
+std::expected<std::size_t, RunnerFailure> WatchedMemory::check(ipu_sim::Device& device) const {
+    std::size_t checked = 0;
+    for (const WatchedTile& tile : tiles_) {
+        const std::span<const Piece> pieces = tile.pieces;
+        for (std::size_t first = 0; first < pieces.size();) {
+            std::size_t last = first + 1;
+            while (last < pieces.size() &&
+                   pieces[last].range.address == end_of(pieces[last - 1].range)) {
+                ++last;
+            }
+            if (auto step = check_region(device, tile, pieces.subspan(first, last - first));
+                !step) {
+                return std::unexpected(std::move(step.error()));
+            }
+            first = last;
+        }
+        checked += total_bytes_of(tile.pieces);
+    }
+    return checked;
+}
+
+std::uint64_t WatchedMemory::checked_bytes() const {
+    std::uint64_t total = 0;
+    for (const WatchedTile& tile : tiles_) {
+        total += total_bytes_of(tile.pieces);
+    }
+    return total;
+}
+
+}  // namespace ipu_runner

@@ -1,0 +1,103 @@
+#include "ipu_runner/watched_memory.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ipu_runner/pattern.hpp"
+#include "ipu_runner/physical_tile.hpp"
+
+namespace ipu_runner {
+namespace {
+
+using Ranges = std::vector<ipu_sim::ByteRange>;
+
+TEST(GuardRanges, FlankEveryRangeFillNearGapsAndStayInsideSram) {
+    // 0x1000 and 0x1400 are 0x3c0 apart: the gap is filled; 0x8000 is far.
+    EXPECT_EQ(
+        guard_ranges(Ranges{{0x1400, 0x40}, {0x1000, 0x40}, {0x8000, 0x10}}),
+        (Ranges{
+            {0x0f00, 0x100}, {0x1040, 0x3c0}, {0x1440, 0x100}, {0x7f00, 0x100}, {0x8010, 0x100}}));
+    EXPECT_EQ(guard_ranges(Ranges{{0x10, 0x10}, {0x9bff0, 0x10}}),
+              (Ranges{{0x0, 0x10}, {0x20, 0x100}, {0x9bef0, 0x100}}));
+}
+
+TEST(SentinelPattern, DifferBetweenTilesAndAddresses) {
+    const auto a = sentinel_pattern(5, {0x1000, 64});
+    EXPECT_NE(a, sentinel_pattern(6, {0x1000, 64}));
+    EXPECT_NE(a, sentinel_pattern(5, {0x1040, 64}));
+    EXPECT_EQ(sentinel_pattern(5, {0x1010, 8}),
+              std::vector<std::uint8_t>(a.begin() + 16, a.begin() + 24));
+}
+
+struct Watched {
+    ipu_sim::Device device;
+    std::vector<TileExpectation> expectations;
+};
+
+// Tile 1471 holds 64 bytes at 0x60000 and 6 at 0x60103; tile 3 holds 4 at 0x10.
+Watched watched_run() {
+    Watched run{ipu_sim::Device{},
+                {{"first data", 1471, 0x60000, pattern_bytes({1, 1471}, 0x60000, 64)},
+                 {"second data", 1471, 0x60103, pattern_bytes({1, 1471}, 0x60103, 6)},
+                 {"third data", 3, 0x10, pattern_bytes({1, 3}, 0x10, 4)}}};
+    return run;
+}
+
+TEST(WatchedMemory, PassesWhenOnlyTheDataIsWrittenAndCountsEveryWatchedByte) {
+    Watched run = watched_run();
+    const WatchedMemory watched(run.expectations);
+    ASSERT_TRUE(watched.write_sentinels(run.device).has_value());
+    for (const TileExpectation& e : run.expectations) {
+        ASSERT_TRUE(write_tile(run.device, e.tile, e.address, e.bytes).has_value());
+    }
+    run.device.fence();
+    const auto checked = watched.check(run.device);
+    ASSERT_TRUE(checked.has_value()) << checked.error().line;
+    EXPECT_EQ(*checked, watched.checked_bytes());
+    EXPECT_GT(*checked, 64u + 6 + 4);
+}
+
+TEST(WatchedMemory, NamesWhatAStrayOrMissingWriteHit) {
+    const struct {
+        std::uint16_t tile;
+        std::uint32_t address;
+        std::string line;
+    } cases[] = {
+        // One byte past the first range, in its guard.
+        {1471, 0x60040,
+         "guard beside written data: first mismatch at tile 1471 (physical 63, row 0 column "
+         "61 lane 1), address 0x60040: expected "},
+        // 0x60001 with bit 18 cleared, in a page the run never writes.
+        {1471, 0x20001,
+         "never-written address alias: first mismatch at tile 1471 (physical 63, "
+         "row 0 column 61 lane 1), address 0x20001: expected 0xa5, "},
+        // 0x10 with bit 9 set, in the page of tile 3's range.
+        {3, 0x210, "address-alias sentinel: first mismatch at tile 3 (physical "},
+        // 0x10 with bit 2 set, inside the guard of tile 3's range.
+        {3, 0x14, "guard beside written data: first mismatch at tile 3 (physical "},
+        // A data byte of the second range written twice with the wrong value.
+        {1471, 0x60105,
+         "second data: first mismatch at tile 1471 (physical 63, row 0 column 61 "
+         "lane 1), address 0x60105: expected "},
+    };
+    for (const auto& c : cases) {
+        Watched run = watched_run();
+        const WatchedMemory watched(run.expectations);
+        ASSERT_TRUE(watched.write_sentinels(run.device).has_value());
+        for (const TileExpectation& e : run.expectations) {
+            ASSERT_TRUE(write_tile(run.device, e.tile, e.address, e.bytes).has_value());
+        }
+        run.device.fence();
+        std::uint8_t held = 0;
+        ASSERT_TRUE(run.device.host_read(physical_tile(c.tile), c.address, {&held, 1}).has_value());
+        const std::uint8_t stray = held ^ 0x10;
+        ASSERT_TRUE(write_tile(run.device, c.tile, c.address, {&stray, 1}).has_value());
+        run.device.fence();
+        const auto checked = watched.check(run.device);
+        ASSERT_FALSE(checked.has_value()) << c.line;
+        EXPECT_TRUE(checked.error().line.starts_with(c.line)) << checked.error().line;
+        EXPECT_TRUE(checked.error().line.ends_with("(bits 0x10)")) << checked.error().line;
+    }
+}
+
+}  // namespace
+}  // namespace ipu_runner

@@ -5,6 +5,7 @@
 add_library(ipu_runner
   src/runners/common/address_aliases.cpp
   src/runners/common/byte_ranges.cpp
+  src/runners/common/cycle_accounts.cpp
   src/runners/common/device_settings.cpp
   src/runners/common/mismatch.cpp
   src/runners/common/parsers.cpp
@@ -23,6 +24,7 @@ quillmesh_test(ipu_runner_tests
   SOURCES
     tests/runners/common/address_aliases_test.cpp
     tests/runners/common/byte_ranges_test.cpp
+    tests/runners/common/cycle_accounts_test.cpp
     tests/runners/common/device_settings_test.cpp
     tests/runners/common/mismatch_test.cpp
     tests/runners/common/parsers_test.cpp

@@ -154,6 +154,10 @@ void HostLink::send(Packet packet, std::uint16_t intended_tile) {
 
 void HostLink::issue(Packet packet) {
     land_due();
+    const std::optional<Packet> overtaken = std::exchange(reordered_, std::nullopt);
+    if (overtaken) {
+        note_overtaken(*overtaken, packet);
+    }
     if (faults_.at(FaultSite::ProgramStart) != nullptr) {
         before_next_program_.push_back(std::move(packet));
     } else if (packet.land_ns <= now_ns_) {
@@ -161,7 +165,29 @@ void HostLink::issue(Packet packet) {
     } else {
         in_flight_.push(std::move(packet));
     }
-    land_reordered();
+    if (overtaken) {
+        reordered_ = std::move(*overtaken);
+        land_reordered();
+    }
+}
+
+// Landing `overtaken` after `later` changes bytes only where the two overlap and
+// differ there.
+void HostLink::note_overtaken(const Packet& overtaken, const Packet& later) {
+    if (overtaken.tile != later.tile) {
+        return;
+    }
+    const std::uint64_t begin = std::max(overtaken.address, later.address);
+    const std::uint64_t end = std::min(overtaken.address + overtaken.payload.size(),
+                                       later.address + later.payload.size());
+    for (std::uint64_t at = begin; at < end; ++at) {
+        if (overtaken.payload[at - overtaken.address] != later.payload[at - later.address]) {
+            faults_.changed(describe("H2D packet", overtaken.tile, overtaken.address,
+                                     overtaken.payload.size()) +
+                            " landed after a later packet over the same bytes");
+            return;
+        }
+    }
 }
 
 void HostLink::land(const Packet& packet) {
@@ -175,21 +201,17 @@ void HostLink::land_due() {
     }
 }
 
-// The packet that the one after it overtook lands now; the bytes differ from a
-// sound link's only where the two overlap.
+// The packet held back by a reorder lands now (after the packet that overtook
+// it, or when the link is next observed).
 void HostLink::land_reordered() {
     if (!reordered_) {
         return;
     }
-    const Packet packet = std::move(*reordered_);
+    Packet packet = std::move(*reordered_);
     reordered_.reset();
     if (packet.land_ns > now_ns_) {
-        in_flight_.push(packet);
+        in_flight_.push(std::move(packet));
         return;
-    }
-    if (differs(packet.tile, packet.address, packet.payload)) {
-        faults_.changed(describe("H2D packet", packet.tile, packet.address, packet.payload.size()) +
-                        " landed after a later packet");
     }
     land(packet);
 }

@@ -71,6 +71,7 @@ class HostLink {
     void land(const Packet& packet);
     void land_due();
     void land_reordered();
+    void note_overtaken(const Packet& overtaken, const Packet& later);
     void land_held_for_program();
     void read_packet(std::uint16_t tile, std::uint16_t source, std::uint32_t address,
                      std::span<std::uint8_t> out);

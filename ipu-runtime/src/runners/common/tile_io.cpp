@@ -1,5 +1,7 @@
 #include "ipu_runner/tile_io.hpp"
 
+#include "ipu_runner/cycle_accounts.hpp"
+
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_text/hex_text.hpp"
 
@@ -64,6 +66,9 @@ std::expected<ipu_sim::RunCycles, RunnerFailure> run_program(ipu_sim::Device& de
     const auto ran = device.run(program);
     if (!ran) {
         return std::unexpected(RunnerFailure::device("running " + std::string(what), ran.error()));
+    }
+    if (auto accounted = check_cycle_accounts(device); !accounted) {
+        return std::unexpected(std::move(accounted.error()));
     }
     return *ran;
 }

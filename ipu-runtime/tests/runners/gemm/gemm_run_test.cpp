@@ -66,7 +66,10 @@ TEST(GemmRun, ProfileFaultsEndTheRunBeforeTheProfileIsWritten) {
                                       *PendingProfileFile::create(target));
         ASSERT_FALSE(outcome.has_value());
         EXPECT_EQ(outcome.error().status, ipu_runner::ExitStatus::failed);
-        EXPECT_EQ(outcome.error().line.rfind("profile: ", 0), 0u) << outcome.error().line;
+        // The counters and records are checked after every run; the profile's own
+        // truth against the program before it is written.
+        const std::string& line = outcome.error().line;
+        EXPECT_TRUE(line.starts_with("profile: ") || line.starts_with("cycle accounts: ")) << line;
         EXPECT_FALSE(std::filesystem::exists(target));
     }
 }

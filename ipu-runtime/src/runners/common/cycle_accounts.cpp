@@ -1,0 +1,105 @@
+#include "ipu_runner/cycle_accounts.hpp"
+
+#include <string>
+
+#include "ipu_exchange/topology.hpp"
+#include "ipu_runner/physical_tile.hpp"
+
+namespace ipu_runner {
+namespace {
+
+std::string tile_name(std::uint16_t logical, std::uint16_t physical) {
+    return "tile " + std::to_string(logical) + " (physical " + std::to_string(physical) + ")";
+}
+
+std::unexpected<RunnerFailure> disagreement(std::uint16_t logical, std::uint16_t physical,
+                                            const std::string& what) {
+    return std::unexpected(RunnerFailure(
+        ExitStatus::failed, "cycle accounts: " + tile_name(logical, physical) + ": " + what));
+}
+
+std::uint64_t& total_of(ipu_sim::TileCycles& totals, ipu_sim::StepKind kind) {
+    switch (kind) {
+        case ipu_sim::StepKind::Compute:
+            return totals.compute;
+        case ipu_sim::StepKind::Exchange:
+            return totals.exchange;
+        case ipu_sim::StepKind::Synchronization:
+            return totals.sync;
+        case ipu_sim::StepKind::Idle:
+            break;
+    }
+    return totals.idle;
+}
+
+DeviceStep check_records(const ipu_sim::Device& device, std::uint16_t logical,
+                         std::uint16_t physical) {
+    const auto steps = device.steps(physical);
+    ipu_sim::TileCycles summed;
+    std::uint64_t cycle = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const ipu_sim::StepRecord& step = steps[i];
+        const std::string name = "step " + std::to_string(i);
+        if (step.start_cycle != cycle) {
+            return disagreement(logical, physical,
+                                name + " starts at cycle " + std::to_string(step.start_cycle) +
+                                    ", not where the one before it ended, " +
+                                    std::to_string(cycle));
+        }
+        if (step.end_cycle <= step.start_cycle) {
+            return disagreement(logical, physical,
+                                name + " ends at cycle " + std::to_string(step.end_cycle) +
+                                    ", not after its start " + std::to_string(step.start_cycle));
+        }
+        total_of(summed, step.kind) += step.end_cycle - step.start_cycle;
+        cycle = step.end_cycle;
+    }
+    if (cycle != device.cycle()) {
+        return disagreement(logical, physical,
+                            "its steps end at cycle " + std::to_string(cycle) +
+                                ", the device's runs at " + std::to_string(device.cycle()));
+    }
+    if (summed != device.tile_cycles(physical)) {
+        const ipu_sim::TileCycles counted = device.tile_cycles(physical);
+        return disagreement(
+            logical, physical,
+            "its steps add up to compute " + std::to_string(summed.compute) + ", exchange " +
+                std::to_string(summed.exchange) + ", sync " + std::to_string(summed.sync) +
+                ", idle " + std::to_string(summed.idle) + "; its counters say " +
+                std::to_string(counted.compute) + ", " + std::to_string(counted.exchange) + ", " +
+                std::to_string(counted.sync) + ", " + std::to_string(counted.idle));
+    }
+    return {};
+}
+
+bool records_kept(const ipu_sim::Device& device) {
+    for (std::uint16_t physical = 0; physical < ipu_exchange::c600_tile_count; ++physical) {
+        if (!device.steps(physical).empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+DeviceStep check_cycle_accounts(const ipu_sim::Device& device) {
+    const bool records = device.cycle() > 0 && records_kept(device);
+    for (std::uint16_t logical = 0; logical < ipu_exchange::c600_tile_count; ++logical) {
+        const std::uint16_t physical = physical_tile(logical);
+        const std::uint64_t counted = device.tile_cycles(physical).total();
+        if (counted != device.cycle()) {
+            return disagreement(logical, physical,
+                                "its cycle counters add up to " + std::to_string(counted) +
+                                    ", the device's runs to " + std::to_string(device.cycle()));
+        }
+        if (records) {
+            if (auto checked = check_records(device, logical, physical); !checked) {
+                return checked;
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace ipu_runner

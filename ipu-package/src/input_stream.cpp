@@ -85,4 +85,25 @@ std::optional<std::size_t> InputStream::remaining_hint() const {
     return static_cast<std::size_t>(status.st_size - position);
 }
 
+MappedBytes InputStream::map_rest() const {
+    if (fd_ < 0) {
+        return {};
+    }
+    const auto remaining = remaining_hint();
+    if (!remaining) {
+        return {};
+    }
+    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    return MappedBytes::map(fd_, static_cast<std::size_t>(position), *remaining);
+}
+
+void InputStream::skip(std::size_t bytes) {
+    if (fd_ < 0) {
+        offset_ += std::min(bytes, bytes_.size() - offset_);
+        return;
+    }
+    const auto remaining = remaining_hint();
+    (void)::lseek(fd_, static_cast<off_t>(std::min(bytes, remaining.value_or(bytes))), SEEK_CUR);
+}
+
 }  // namespace ipu_package

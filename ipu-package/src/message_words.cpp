@@ -1,6 +1,7 @@
 #include "message_words.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "stream_framing.hpp"
@@ -24,8 +25,29 @@ std::uint32_t u32_at(const std::byte* bytes) {
     return value;
 }
 
+// The bytes of a mapped file, handed out like a stream's.
+class MappedCursor {
+  public:
+    explicit MappedCursor(std::span<const std::byte> bytes) : bytes_(bytes) {}
+
+    std::expected<std::size_t, IoError> read_some(std::span<std::byte> into) {
+        const std::size_t count = std::min(into.size(), bytes_.size() - at_);
+        std::memcpy(into.data(), bytes_.data() + at_, count);
+        at_ += count;
+        return count;
+    }
+
+    // The bytes not handed out yet.
+    std::span<const std::byte> rest() const { return bytes_.subspan(at_); }
+
+  private:
+    std::span<const std::byte> bytes_;
+    std::size_t at_ = 0;
+};
+
 // Reads until `into` is full or the input ends; returns the number of bytes read.
-std::expected<std::size_t, CapnpError> read_fully(InputStream& input, std::span<std::byte> into) {
+template <typename Source>
+std::expected<std::size_t, CapnpError> read_fully(Source& input, std::span<std::byte> into) {
     std::size_t filled = 0;
     while (filled < into.size()) {
         auto count = input.read_some(into.subspan(filled));
@@ -41,7 +63,8 @@ std::expected<std::size_t, CapnpError> read_fully(InputStream& input, std::span<
 }
 
 // The segment sizes in words, from the segment table at the start of `input`.
-std::expected<std::vector<std::uint64_t>, CapnpError> read_segment_sizes(InputStream& input) {
+template <typename Source>
+std::expected<std::vector<std::uint64_t>, CapnpError> read_segment_sizes(Source& input) {
     std::byte head[kWordBytes];  // the segment count, then the size of segment 0
     auto head_read = read_fully(input, head);
     if (!head_read) {
@@ -106,27 +129,67 @@ std::expected<void, CapnpError> read_segment_data(InputStream& input, std::uint6
     }
 }
 
+std::uint64_t total_words(const std::vector<std::uint64_t>& sizes) {
+    std::uint64_t total = 0;
+    for (const std::uint64_t size : sizes) {
+        total += size;  // at most 511 * (2^32 - 1): no overflow in 64 bits
+    }
+    return total;
+}
+
+bool is_word_aligned(const std::byte* bytes) {
+    return reinterpret_cast<std::uintptr_t>(bytes) % alignof(capnp::word) == 0;
+}
+
 }  // namespace
 
+void MessageWords::point_segments_at(const capnp::word* first,
+                                     const std::vector<std::uint64_t>& sizes) {
+    word_count_ = total_words(sizes);
+    segments_.reserve(sizes.size());
+    const capnp::word* next = first;
+    for (const std::uint64_t size : sizes) {
+        segments_.emplace_back(next, static_cast<std::size_t>(size));
+        next += size;
+    }
+}
+
 std::expected<MessageWords, CapnpError> read_message_words(InputStream& input) {
+    MappedBytes mapped = input.map_rest();
+    if (!mapped.empty() && is_word_aligned(mapped.bytes().data())) {
+        return map_message_words(input, std::move(mapped));
+    }
+    return copy_message_words(input);
+}
+
+std::expected<MessageWords, CapnpError> map_message_words(InputStream& input, MappedBytes mapped) {
+    MappedCursor cursor(mapped.bytes());
+    auto sizes = read_segment_sizes(cursor);
+    if (!sizes) {
+        return std::unexpected(sizes.error());
+    }
+    const std::uint64_t total_bytes = total_words(*sizes) * kWordBytes;
+    if (cursor.rest().size() < total_bytes) {
+        return std::unexpected(failure("input ended inside the message's segments"));
+    }
+    input.skip(mapped.bytes().size() - cursor.rest().size() + total_bytes);
+    MessageWords words;
+    words.point_segments_at(reinterpret_cast<const capnp::word*>(cursor.rest().data()), *sizes);
+    words.mapped_ = std::move(mapped);
+    return words;
+}
+
+std::expected<MessageWords, CapnpError> copy_message_words(InputStream& input) {
     auto sizes = read_segment_sizes(input);
     if (!sizes) {
         return std::unexpected(sizes.error());
     }
     MessageWords words;
-    for (const std::uint64_t size : *sizes) {
-        words.word_count_ += size;  // at most 511 * (2^32 - 1): no overflow in 64 bits
-    }
-    if (auto read = read_segment_data(input, words.word_count_ * kWordBytes, words.buffer_);
+    if (auto read = read_segment_data(input, total_words(*sizes) * kWordBytes, words.buffer_);
         !read) {
         return std::unexpected(read.error());
     }
-    words.segments_.reserve(sizes->size());
-    const capnp::word* next = words.buffer_.words();
-    for (const std::uint64_t size : *sizes) {
-        words.segments_.emplace_back(next, static_cast<std::size_t>(size));
-        next += size;
-    }
+    words.point_segments_at(words.buffer_.words(), *sizes);
     return words;
 }
 

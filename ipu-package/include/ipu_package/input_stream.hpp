@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "ipu_package/mapped_bytes.hpp"
 #include "ipu_package/package_error.hpp"
 
 namespace ipu_package {
@@ -36,6 +37,14 @@ class InputStream {
     // How many bytes are still to come, when the source knows it without reading
     // (bytes in memory, a regular file); absent for pipes, sockets and the like.
     std::optional<std::size_t> remaining_hint() const;
+
+    // The rest of a regular file, mapped instead of read; the position stays where
+    // it is, so skip() the bytes used. Empty for every other source, for an empty
+    // rest, and when the system refuses the mapping: then read as usual.
+    MappedBytes map_rest() const;
+
+    // Moves the position `bytes` forward without reading them, at most to the end.
+    void skip(std::size_t bytes);
 
     // Releases the source now (closes the descriptor); later reads see the end.
     void close();

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   capnproto libcapnp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev
+  nlohmann-json3-dev libmimalloc-dev
   clang-format time
   clang-16 libclang-rt-16-dev
   chromium

@@ -14,33 +14,11 @@
 
 #include "ipu_package/ipu_package.hpp"
 #include "large_profile.hpp"
+#include "support/report_size.hpp"
 
 namespace {
 
 using namespace ipu_package;
-
-std::size_t heap_bytes(const std::string& text) {
-    constexpr std::size_t inline_capacity = 15;  // libstdc++ keeps short strings inside
-    return text.capacity() > inline_capacity ? text.capacity() + 1 : 0;
-}
-
-// The memory the report owns: its objects and every heap block behind them,
-// without the allocator's own overhead per block.
-std::size_t report_bytes(const ProfileReport& report) {
-    std::size_t bytes = sizeof report + report.tiles.capacity() * sizeof(TileProfile);
-    for (const TileProfile& tile : report.tiles) {
-        bytes += tile.samples.capacity() * sizeof(CycleSample);
-        for (const CycleSample& sample : tile.samples) {
-            const ProfileStep& step = sample.step;
-            bytes += heap_bytes(step.operation) + heap_bytes(step.kernel);
-            bytes += step.metadata.capacity() * sizeof(ProfileMetadata);
-            for (const ProfileMetadata& entry : step.metadata) {
-                bytes += heap_bytes(entry.name) + heap_bytes(entry.value);
-            }
-        }
-    }
-    return bytes;
-}
 
 int fail(const char* what, const std::string& why) {
     std::fprintf(stderr, "ipu_package_profile_memory: %s: %s\n", what, why.c_str());
@@ -68,7 +46,7 @@ int read_profile(const char* path) {
         return fail(path, report.error().display());
     }
     std::printf("file: %lld bytes; report: %zu bytes in %zu tiles\n",
-                static_cast<long long>(status.st_size), report_bytes(*report),
+                static_cast<long long>(status.st_size), fixtures::report_bytes(*report),
                 report->tiles.size());
     return 0;
 }

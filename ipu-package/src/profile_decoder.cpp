@@ -1,3 +1,5 @@
+#include "profile_decoder.hpp"
+
 #include <capnp/serialize.h>
 
 #include <string_view>
@@ -24,92 +26,119 @@ constexpr std::uint32_t kLastVersion = 3;
 constexpr ProfileStepKind step_kinds[] = {ProfileStepKind::Exchange, ProfileStepKind::Compute,
                                           ProfileStepKind::Synchronization, ProfileStepKind::Idle};
 
-Decoded copy_text(capnp::Text::Reader text, std::string& into) {
+// Each decode_* function checks one part of the message and, when given somewhere
+// to put it, copies it into the model; without, it only checks. The owned read and
+// the in-place view share these checks, so both refuse the same files alike.
+
+Decoded decode_text(capnp::Text::Reader text, std::string* into) {
     const std::string_view bytes(text.begin(), text.size());
     if (auto fault = find_utf8_error(bytes)) {
         return std::unexpected(*fault);
     }
-    into.assign(bytes);
+    if (into != nullptr) {
+        into->assign(bytes);
+    }
     return {};
 }
 
-Decoded decode_kind(std::uint16_t raw, ProfileStepKind& into) {
+Decoded decode_kind(std::uint16_t raw, ProfileStepKind* into) {
     if (raw >= std::size(step_kinds)) {
         return std::unexpected(UndefinedEnumerant{raw});
     }
-    into = step_kinds[raw];
+    if (into != nullptr) {
+        *into = step_kinds[raw];
+    }
     return {};
 }
 
 Decoded decode_metadata(capnp::List<schema::MetadataEntry>::Reader entries,
-                        std::vector<ProfileMetadata>& into) {
-    into.reserve(entries.size());
+                        std::vector<ProfileMetadata>* into) {
+    if (into != nullptr) {
+        into->reserve(entries.size());
+    }
     for (const auto entry : entries) {
-        ProfileMetadata& metadata = into.emplace_back();
-        if (auto done = copy_text(entry.getName(), metadata.name); !done) {
+        ProfileMetadata* metadata = into != nullptr ? &into->emplace_back() : nullptr;
+        if (auto done = decode_text(entry.getName(), metadata ? &metadata->name : nullptr); !done) {
             return done;
         }
-        if (auto done = copy_text(entry.getValue(), metadata.value); !done) {
+        if (auto done = decode_text(entry.getValue(), metadata ? &metadata->value : nullptr);
+            !done) {
             return done;
         }
     }
     return {};
 }
 
-Decoded decode_sample(schema::CycleSample::Reader sample, CycleSample& into) {
+Decoded decode_sample(schema::CycleSample::Reader sample, CycleSample* into) {
     const auto step = sample.getStep();
-    into.step.local_index = step.getLocalIndex();
-    into.step.phase = step.getPhase();
-    into.step.epoch = step.getEpoch();
-    if (auto done = copy_text(step.getOperation(), into.step.operation); !done) {
+    ProfileStep* model = into != nullptr ? &into->step : nullptr;
+    if (model != nullptr) {
+        model->local_index = step.getLocalIndex();
+        model->phase = step.getPhase();
+        model->epoch = step.getEpoch();
+    }
+    if (auto done = decode_text(step.getOperation(), model ? &model->operation : nullptr); !done) {
         return done;
     }
-    if (auto done = decode_kind(static_cast<std::uint16_t>(step.getKind()), into.step.kind);
+    if (auto done =
+            decode_kind(static_cast<std::uint16_t>(step.getKind()), model ? &model->kind : nullptr);
         !done) {
         return done;
     }
-    if (auto done = copy_text(step.getKernel(), into.step.kernel); !done) {
+    if (auto done = decode_text(step.getKernel(), model ? &model->kernel : nullptr); !done) {
         return done;
     }
-    if (auto done = decode_metadata(step.getMetadata(), into.step.metadata); !done) {
+    if (auto done = decode_metadata(step.getMetadata(), model ? &model->metadata : nullptr);
+        !done) {
         return done;
     }
-    into.start_cycle = sample.getStartCycle();
-    into.end_cycle = sample.getEndCycle();
+    if (into != nullptr) {
+        into->start_cycle = sample.getStartCycle();
+        into->end_cycle = sample.getEndCycle();
+    }
     return {};
 }
 
-Decoded decode_tile(schema::TileProfile::Reader tile, TileProfile& into) {
+Decoded decode_tile(schema::TileProfile::Reader tile, TileProfile* into) {
     const auto samples = tile.getSamples();
-    into.samples.reserve(samples.size());
+    if (into != nullptr) {
+        into->samples.reserve(samples.size());
+    }
     for (const auto sample : samples) {
-        if (auto done = decode_sample(sample, into.samples.emplace_back()); !done) {
+        if (auto done = decode_sample(sample, into ? &into->samples.emplace_back() : nullptr);
+            !done) {
             return done;
         }
     }
-    into.physical_tile = tile.getPhysicalTile();
+    if (into != nullptr) {
+        into->physical_tile = tile.getPhysicalTile();
+    }
     return {};
 }
 
-// Decodes the root. The message library has charged a list's elements against the
-// traversal budget by the time its size is known, so sizing the model's vectors by
-// it never trusts a count that the budget has not paid for.
-std::expected<ProfileReport, PackageError> decode_profile(schema::Profile::Reader root) {
+// Decodes the root into `into`, or only checks it when `into` is null. The message
+// library has charged a list's elements against the traversal budget by the time
+// its size is known, so sizing the model's vectors by it never trusts a count that
+// the budget has not paid for.
+Decoded decode_profile(schema::Profile::Reader root, ProfileReport* into) {
     const std::uint32_t version = root.getSchemaVersion();
     if (version < kFirstVersion || version > kLastVersion) {
         return std::unexpected(
             PackageError::invalid("unsupported profile schema version " + std::to_string(version)));
     }
-    ProfileReport report;
     const auto tiles = root.getTiles();
-    report.tiles.resize(tiles.size());
+    if (into != nullptr) {
+        into->tiles.resize(tiles.size());
+    }
     for (unsigned i = 0; i < tiles.size(); ++i) {
-        if (auto done = decode_tile(tiles[i], report.tiles[i]); !done) {
-            return std::unexpected(done.error());
+        if (auto done = decode_tile(tiles[i], into ? &into->tiles[i] : nullptr); !done) {
+            return done;
         }
     }
-    report.clock_hz = root.getClockHz();
-    return report;
+    if (into != nullptr) {
+        into->clock_hz = root.getClockHz();
+    }
+    return {};
 }
 
 // The message library's words for an exhausted budget point at its options, which
@@ -126,21 +155,29 @@ CapnpError explained(CapnpError failure, const MessageWords& words) {
 
 }  // namespace
 
+std::expected<void, PackageError> decode_message(const MessageWords& words, ProfileReport* into) {
+    capnp::ReaderOptions options = capnp_reader_options();
+    options.traversalLimitInWords =
+        std::min(options.traversalLimitInWords, decoding_budget(words.word_count()));
+    try {
+        capnp::SegmentArrayMessageReader message(words.segments(), options);
+        return decode_profile(message.getRoot<schema::Profile>(), into);
+    } catch (...) {
+        return std::unexpected(explained(current_capnp_failure(), words));
+    }
+}
+
 std::expected<ProfileReport, PackageError> ProfileReport::read(InputStream input) {
     auto words = read_message_words(input);
     input.close();
     if (!words) {
         return std::unexpected(words.error());
     }
-    capnp::ReaderOptions options = capnp_reader_options();
-    options.traversalLimitInWords =
-        std::min(options.traversalLimitInWords, decoding_budget(words->word_count()));
-    try {
-        capnp::SegmentArrayMessageReader message(words->segments(), options);
-        return decode_profile(message.getRoot<schema::Profile>());
-    } catch (...) {
-        return std::unexpected(explained(current_capnp_failure(), *words));
+    ProfileReport report;
+    if (auto decoded = decode_message(*words, &report); !decoded) {
+        return std::unexpected(decoded.error());
     }
+    return report;
 }
 
 }  // namespace ipu_package

@@ -5,5 +5,6 @@
 #include "ipu_package/input_stream.hpp"
 #include "ipu_package/package_error.hpp"
 #include "ipu_package/profile_report.hpp"
+#include "ipu_package/profile_view.hpp"
 #include "ipu_package/profile_writer.hpp"
 #include "ipu_package/reader_options.hpp"

@@ -1,0 +1,39 @@
+#include "ipu_package/profile_view.hpp"
+
+#include <capnp/serialize.h>
+
+#include "capnp_failure.hpp"
+#include "ipu_package/reader_options.hpp"
+#include "message_words.hpp"
+#include "profile_decoder.hpp"
+
+namespace ipu_package {
+
+ProfileView::ProfileView(ProfileView&&) noexcept = default;
+ProfileView& ProfileView::operator=(ProfileView&&) noexcept = default;
+ProfileView::~ProfileView() = default;
+
+std::expected<ProfileView, PackageError> ProfileView::open(InputStream input) {
+    auto words = read_message_words(input);
+    input.close();
+    if (!words) {
+        return std::unexpected(words.error());
+    }
+    if (auto checked = decode_message(*words, nullptr); !checked) {
+        return std::unexpected(checked.error());
+    }
+    ProfileView view;
+    view.words_ = std::make_unique<MessageWords>(std::move(*words));
+    try {
+        // The check has traversed the whole message within its budget, so later
+        // traversals of the same fields cost the same and need no budget of their own.
+        view.message_ = std::make_unique<capnp::SegmentArrayMessageReader>(view.words_->segments(),
+                                                                           capnp_reader_options());
+        view.root_ = view.message_->getRoot<profile_capnp::Profile>();
+    } catch (...) {
+        return std::unexpected(current_capnp_failure());
+    }
+    return view;
+}
+
+}  // namespace ipu_package

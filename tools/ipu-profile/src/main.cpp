@@ -33,8 +33,10 @@ int fail(std::string_view message) {
     return failure_status;
 }
 
-Written write_summary(const CommandLine& command, const ProfileReport& report, std::ostream& out) {
-    const ipu_profile::ProfileSummary summary = ipu_profile::summarise(report);
+// `profile` is a ProfileReport or a ProfileView.
+template <typename Profile>
+Written write_summary(const CommandLine& command, const Profile& profile, std::ostream& out) {
+    const ipu_profile::ProfileSummary summary = ipu_profile::summarise(profile);
     if (command.json) {
         out << ipu_profile::json_text(ipu_profile::summary_json(summary, command.top), 2) << '\n';
     } else {
@@ -74,12 +76,23 @@ Written write_output(const CommandLine& command, const ProfileReport& report, st
     return {};
 }
 
-int run(const CommandLine& command) {
-    const auto report = ipu_profile::read_profile_file(command.input);
-    if (!report) {
-        return fail(command.input + ": " + report.error().display());
+// What the summary shows it reads in place; the other outputs from a report.
+Written write_output(const CommandLine& command, const ipu_package::ProfileView& view,
+                     std::ostream& out) {
+    return write_summary(command, view, out);
+}
+
+bool reads_in_place(ipu_profile::Subcommand subcommand) {
+    return subcommand == ipu_profile::Subcommand::Summary;
+}
+
+template <typename Profile>
+int show(const CommandLine& command,
+         const std::expected<Profile, ipu_package::PackageError>& profile) {
+    if (!profile) {
+        return fail(command.input + ": " + profile.error().display());
     }
-    const auto write = [&](std::ostream& out) { return write_output(command, *report, out); };
+    const auto write = [&](std::ostream& out) { return write_output(command, *profile, out); };
     Written written;
     if (command.output) {
         written = ipu_profile::write_output_file(*command.output, write);
@@ -91,6 +104,13 @@ int run(const CommandLine& command) {
         }
     }
     return written ? 0 : fail(written.error());
+}
+
+int run(const CommandLine& command) {
+    if (reads_in_place(command.subcommand)) {
+        return show(command, ipu_profile::open_profile_file(command.input));
+    }
+    return show(command, ipu_profile::read_profile_file(command.input));
 }
 
 }  // namespace

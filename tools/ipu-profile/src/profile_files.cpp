@@ -25,15 +25,33 @@ void remove_if_regular_file(const std::string& path) {
     }
 }
 
-}  // namespace
-
-std::expected<ipu_package::ProfileReport, ipu_package::PackageError> read_profile_file(
+std::expected<ipu_package::InputStream, ipu_package::PackageError> open_input(
     const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return std::unexpected(ipu_package::IoError{errno});
     }
-    return ipu_package::ProfileReport::read(ipu_package::InputStream::from_fd(fd));
+    return ipu_package::InputStream::from_fd(fd);
+}
+
+}  // namespace
+
+std::expected<ipu_package::ProfileReport, ipu_package::PackageError> read_profile_file(
+    const std::string& path) {
+    auto input = open_input(path);
+    if (!input) {
+        return std::unexpected(input.error());
+    }
+    return ipu_package::ProfileReport::read(std::move(*input));
+}
+
+std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_file(
+    const std::string& path) {
+    auto input = open_input(path);
+    if (!input) {
+        return std::unexpected(input.error());
+    }
+    return ipu_package::ProfileView::open(std::move(*input));
 }
 
 std::expected<void, std::string> write_output_file(

@@ -35,18 +35,49 @@ struct StepNameHash {
     }
 };
 
+// What the summary takes from one sample, as views into the report or the file.
+struct SampleFacts {
+    ProfileStepKind kind;
+    std::uint32_t start_cycle;
+    std::uint32_t end_cycle;
+    std::string_view operation;
+    std::string_view kernel;
+};
+
+// Adds samples up; the texts they view must outlive the builder.
 class SummaryBuilder {
   public:
-    explicit SummaryBuilder(const ProfileReport& report) {
-        summary_.clock_hz = report.clock_hz;
-        summary_.tile_entries = report.tiles.size();
+    SummaryBuilder(std::uint64_t clock_hz, std::size_t tile_entries) {
+        summary_.clock_hz = clock_hz;
+        summary_.tile_entries = tile_entries;
     }
 
-    void add_tile(std::uint32_t physical_tile, const std::vector<CycleSample>& samples) {
-        TileTotals& tile = tile_totals(physical_tile);
-        for (const CycleSample& sample : samples) {
-            add_sample(tile, sample);
+    TileTotals& tile_totals(std::uint32_t physical_tile) {
+        const auto [entry, added] = tile_index_.try_emplace(physical_tile, summary_.tiles.size());
+        if (added) {
+            summary_.tiles.push_back(TileTotals{.physical_tile = physical_tile});
         }
+        return summary_.tiles[entry->second];
+    }
+
+    void add_sample(TileTotals& tile, const SampleFacts& sample) {
+        const std::size_t kind = step_kind_index(sample.kind);
+        const std::uint32_t cycles = sample_cycles(sample.start_cycle, sample.end_cycle);
+
+        ++summary_.samples;
+        summary_.kind_cycles[kind] += cycles;
+        if (is_reversed(sample.start_cycle, sample.end_cycle)) {
+            ++summary_.reversed_samples;
+        }
+        extend_span(sample);
+
+        ++tile.samples;
+        tile.cycles[kind] += cycles;
+
+        StepTotals& step = step_totals(sample.operation, sample.kernel);
+        ++step.samples;
+        step.cycles[kind] += cycles;
+        step.has_kind[kind] = true;
     }
 
     ProfileSummary finish() && {
@@ -63,45 +94,17 @@ class SummaryBuilder {
     }
 
   private:
-    TileTotals& tile_totals(std::uint32_t physical_tile) {
-        const auto [entry, added] = tile_index_.try_emplace(physical_tile, summary_.tiles.size());
-        if (added) {
-            summary_.tiles.push_back(TileTotals{.physical_tile = physical_tile});
-        }
-        return summary_.tiles[entry->second];
-    }
-
-    StepTotals& step_totals(const ipu_package::ProfileStep& step) {
-        const StepName name{step.operation, step.kernel};
-        const auto [entry, added] = step_index_.try_emplace(name, summary_.steps.size());
+    StepTotals& step_totals(std::string_view operation, std::string_view kernel) {
+        const auto [entry, added] =
+            step_index_.try_emplace(StepName{operation, kernel}, summary_.steps.size());
         if (added) {
             summary_.steps.push_back(
-                StepTotals{.operation = step.operation, .kernel = step.kernel});
+                StepTotals{.operation = std::string(operation), .kernel = std::string(kernel)});
         }
         return summary_.steps[entry->second];
     }
 
-    void add_sample(TileTotals& tile, const CycleSample& sample) {
-        const std::size_t kind = step_kind_index(sample.step.kind);
-        const std::uint32_t cycles = sample_cycles(sample);
-
-        ++summary_.samples;
-        summary_.kind_cycles[kind] += cycles;
-        if (is_reversed(sample)) {
-            ++summary_.reversed_samples;
-        }
-        extend_span(sample);
-
-        ++tile.samples;
-        tile.cycles[kind] += cycles;
-
-        StepTotals& step = step_totals(sample.step);
-        ++step.samples;
-        step.cycles[kind] += cycles;
-        step.has_kind[kind] = true;
-    }
-
-    void extend_span(const CycleSample& sample) {
+    void extend_span(const SampleFacts& sample) {
         const std::uint32_t last = std::max(sample.start_cycle, sample.end_cycle);
         if (!summary_.span) {
             summary_.span = CycleSpan{sample.start_cycle, last};
@@ -178,9 +181,30 @@ std::vector<const TileTotals*> ProfileSummary::idlest_tiles(std::size_t count) c
 }
 
 ProfileSummary summarise(const ProfileReport& report) {
-    SummaryBuilder builder(report);
+    SummaryBuilder builder(report.clock_hz, report.tiles.size());
     for (const ipu_package::TileProfile& tile : report.tiles) {
-        builder.add_tile(tile.physical_tile, tile.samples);
+        TileTotals& totals = builder.tile_totals(tile.physical_tile);
+        for (const CycleSample& sample : tile.samples) {
+            builder.add_sample(totals, {sample.step.kind, sample.start_cycle, sample.end_cycle,
+                                        sample.step.operation, sample.step.kernel});
+        }
+    }
+    return std::move(builder).finish();
+}
+
+ProfileSummary summarise(const ipu_package::ProfileView& view) {
+    const auto root = view.root();
+    const auto tiles = root.getTiles();
+    SummaryBuilder builder(root.getClockHz(), tiles.size());
+    for (const auto tile : tiles) {
+        TileTotals& totals = builder.tile_totals(tile.getPhysicalTile());
+        for (const auto sample : tile.getSamples()) {
+            const auto step = sample.getStep();
+            builder.add_sample(totals,
+                               {ipu_package::kind_of(step.getKind()), sample.getStartCycle(),
+                                sample.getEndCycle(), ipu_package::text_of(step.getOperation()),
+                                ipu_package::text_of(step.getKernel())});
+        }
     }
     return std::move(builder).finish();
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ipu_package/ipu_package.hpp>
+
+#include "ipu_profile/json_forms.hpp"
 #include "ipu_profile/summary_json.hpp"
 #include "ipu_profile/summary_text.hpp"
 #include "ipu_profile/terminal_text.hpp"
@@ -111,6 +114,33 @@ TEST(SummaryJson, HasNullsWhereTheProfileCannotSay) {
     report.clock_hz = 0;
     EXPECT_TRUE(summary_json(summarise(report), 10)["span"]["microseconds"].is_null());
     EXPECT_TRUE(summary_json(summarise({.clock_hz = 1, .tiles = {}}), 10)["span"].is_null());
+}
+
+}  // namespace
+}  // namespace ipu_profile
+
+namespace ipu_profile {
+namespace {
+
+// The summary read in place from the encoded profile shows what the report's shows.
+TEST(SummaryForms, AProfileReadInPlaceSummarisesAsItsReport) {
+    const ipu_package::ProfileReport reports[] = {
+        testing::small_report(),
+        {.clock_hz = 0, .tiles = {}},
+        {.clock_hz = 7, .tiles = {{.physical_tile = 3, .samples = {}}}},
+    };
+    for (const auto& report : reports) {
+        const auto encoded = ipu_package::encode_profile(report, 2);
+        ASSERT_TRUE(encoded.has_value());
+        const auto view =
+            ipu_package::ProfileView::open(ipu_package::InputStream::from_bytes(*encoded));
+        ASSERT_TRUE(view.has_value()) << view.error();
+        const ProfileSummary from_report = summarise(report);
+        const ProfileSummary in_place = summarise(*view);
+        EXPECT_EQ(summary_text(in_place, 10), summary_text(from_report, 10));
+        EXPECT_EQ(json_text(summary_json(in_place, 10), 2),
+                  json_text(summary_json(from_report, 10), 2));
+    }
 }
 
 }  // namespace

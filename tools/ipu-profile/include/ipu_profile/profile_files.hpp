@@ -4,6 +4,7 @@
 #include <functional>
 #include <ipu_package/package_error.hpp>
 #include <ipu_package/profile_report.hpp>
+#include <ipu_package/profile_view.hpp>
 #include <ostream>
 #include <string>
 
@@ -12,6 +13,11 @@ namespace ipu_profile {
 // Reads the profile file at `path`. A file that cannot be opened gives Io with the
 // operating system's error; everything else is ProfileReport::read's verdict.
 std::expected<ipu_package::ProfileReport, ipu_package::PackageError> read_profile_file(
+    const std::string& path);
+
+// Opens the profile file at `path` as a view read in place, with the same errors as
+// read_profile_file().
+std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_file(
     const std::string& path);
 
 // Creates or replaces the file at `path` with what `write` puts into the stream.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ipu_package/profile_report.hpp>
+#include <ipu_package/profile_view.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ struct ProfileSummary {
 // Adds up every sample of `report` in one pass. Never fails: any report, even an
 // empty one or one with a clock rate of 0, has a summary.
 ProfileSummary summarise(const ipu_package::ProfileReport& report);
+
+// The same summary, read in place from a checked profile.
+ProfileSummary summarise(const ipu_package::ProfileView& view);
 
 // `part` as a fraction of `whole`; 0 when `whole` is 0.
 double share_of(std::uint64_t part, std::uint64_t whole);

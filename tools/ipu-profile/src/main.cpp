@@ -33,10 +33,9 @@ int fail(std::string_view message) {
     return failure_status;
 }
 
-// `profile` is a ProfileReport or a ProfileView.
-template <typename Profile>
-Written write_summary(const CommandLine& command, const Profile& profile, std::ostream& out) {
-    const ipu_profile::ProfileSummary summary = ipu_profile::summarise(profile);
+Written write_summary(const CommandLine& command, const ipu_package::ProfileView& view,
+                      std::ostream& out) {
+    const ipu_profile::ProfileSummary summary = ipu_profile::summarise(view);
     if (command.json) {
         out << ipu_profile::json_text(ipu_profile::summary_json(summary, command.top), 2) << '\n';
     } else {
@@ -59,31 +58,26 @@ Written write_page(const CommandLine& command, const ProfileReport& report, std:
     return {};
 }
 
-Written write_output(const CommandLine& command, const ProfileReport& report, std::ostream& out) {
-    switch (command.subcommand) {
-        case ipu_profile::Subcommand::Summary:
-            return write_summary(command, report, out);
-        case ipu_profile::Subcommand::Trace:
-            return write_trace(report, out);
-        case ipu_profile::Subcommand::Csv:
-            ipu_profile::write_sample_csv(report, out);
-            return {};
-        case ipu_profile::Subcommand::Html:
-            return write_page(command, report, out);
-        case ipu_profile::Subcommand::Help:
-            break;
-    }
-    return {};
+// The summary and the CSV read the profile in place; the trace and the page use a report.
+bool reads_in_place(ipu_profile::Subcommand subcommand) {
+    return subcommand == ipu_profile::Subcommand::Summary ||
+           subcommand == ipu_profile::Subcommand::Csv;
 }
 
-// What the summary shows it reads in place; the other outputs from a report.
 Written write_output(const CommandLine& command, const ipu_package::ProfileView& view,
                      std::ostream& out) {
+    if (command.subcommand == ipu_profile::Subcommand::Csv) {
+        ipu_profile::write_sample_csv(view, out);
+        return {};
+    }
     return write_summary(command, view, out);
 }
 
-bool reads_in_place(ipu_profile::Subcommand subcommand) {
-    return subcommand == ipu_profile::Subcommand::Summary;
+Written write_output(const CommandLine& command, const ProfileReport& report, std::ostream& out) {
+    if (command.subcommand == ipu_profile::Subcommand::Html) {
+        return write_page(command, report, out);
+    }
+    return write_trace(report, out);
 }
 
 template <typename Profile>

@@ -49,28 +49,31 @@ std::string csv_field(std::string_view text) {
     return quoted;
 }
 
-void write_sample_csv(const ipu_package::ProfileReport& report, std::ostream& out) {
+void write_sample_csv(const ipu_package::ProfileView& view, std::ostream& out) {
+    using ipu_package::text_of;
     out << sample_csv_header << '\n';
-    for (const ipu_package::TileProfile& tile : report.tiles) {
-        const TilePosition position = tile_position(tile.physical_tile);
-        for (std::size_t index = 0; index < tile.samples.size(); ++index) {
-            const ipu_package::CycleSample& sample = tile.samples[index];
-            const ipu_package::ProfileStep& step = sample.step;
+    for (const auto tile : view.root().getTiles()) {
+        const std::uint32_t physical_tile = tile.getPhysicalTile();
+        const TilePosition position = tile_position(physical_tile);
+        const auto samples = tile.getSamples();
+        for (unsigned index = 0; index < samples.size(); ++index) {
+            const auto sample = samples[index];
+            const auto step = sample.getStep();
             out << CsvLine()
-                       .number(tile.physical_tile)
+                       .number(physical_tile)
                        .number(position.row)
                        .number(position.column)
                        .number(index)
-                       .text(step_kind_name(step.kind))
-                       .text(step.operation)
-                       .text(step.kernel)
-                       .number(step.local_index)
-                       .number(step.phase)
-                       .number(step.epoch)
-                       .number(sample.start_cycle)
-                       .number(sample.end_cycle)
-                       .number(sample_cycles(sample))
-                       .text(json_text(metadata_json(step.metadata)))
+                       .text(step_kind_name(ipu_package::kind_of(step.getKind())))
+                       .text(text_of(step.getOperation()))
+                       .text(text_of(step.getKernel()))
+                       .number(step.getLocalIndex())
+                       .number(step.getPhase())
+                       .number(step.getEpoch())
+                       .number(sample.getStartCycle())
+                       .number(sample.getEndCycle())
+                       .number(sample_cycles(sample.getStartCycle(), sample.getEndCycle()))
+                       .text(json_text(metadata_json(step.getMetadata())))
                        .line();
         }
     }

@@ -93,7 +93,7 @@ TEST(ChromeTrace, RefusesAProfileWithoutAClockRateBeforeWritingAnything) {
 }
 
 TEST(MetadataJson, KeepsOrderAndEveryValueOfARepeatedName) {
-    EXPECT_EQ(json_text(metadata_json({})), "{}");
+    EXPECT_EQ(json_text(metadata_json(std::vector<ipu_package::ProfileMetadata>{})), "{}");
     EXPECT_EQ(json_text(metadata_json({{"b", "1"}, {"a", "2"}, {"b", "3"}, {"b", "4"}})),
               R"({"b":["1","3","4"],"a":"2"})");
 }

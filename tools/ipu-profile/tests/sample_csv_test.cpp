@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ipu_package/ipu_package.hpp>
 #include <sstream>
 
 #include "ipu_profile/json_forms.hpp"
@@ -47,8 +48,13 @@ std::vector<Row> parse_csv(const std::string& text) {
 }
 
 std::vector<Row> csv_of(const ipu_package::ProfileReport& report) {
+    const auto encoded = ipu_package::encode_profile(report, 1);
+    EXPECT_TRUE(encoded.has_value());
+    const auto view =
+        ipu_package::ProfileView::open(ipu_package::InputStream::from_bytes(*encoded));
+    EXPECT_TRUE(view.has_value());
     std::ostringstream out;
-    write_sample_csv(report, out);
+    write_sample_csv(*view, out);
     return parse_csv(out.str());
 }
 

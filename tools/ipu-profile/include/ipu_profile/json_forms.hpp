@@ -1,8 +1,10 @@
 #pragma once
 
 #include <ipu_package/profile_report.hpp>
+#include <ipu_package/profile_view.hpp>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ipu_profile {
@@ -17,5 +19,9 @@ std::string json_text(const Json& json, int indent = -1);
 // A step's metadata as one object, entries in the profile's order. A name that
 // occurs more than once maps to the array of its values, so nothing is lost.
 Json metadata_json(const std::vector<ipu_package::ProfileMetadata>& metadata);
+Json metadata_json(capnp::List<ipu_package::profile_capnp::MetadataEntry>::Reader metadata);
+
+// Adds one entry to a metadata object as metadata_json() does.
+void add_metadata(Json& object, std::string_view name, std::string_view value);
 
 }  // namespace ipu_profile

@@ -1,5 +1,6 @@
 // libFuzzer target: ProfileReport::read on arbitrary bytes must return, never crash,
-// and whatever it accepts must survive a trip through the writer unchanged.
+// and whatever it accepts must survive a trip through the writer unchanged. The
+// in-place ProfileView must give the same verdict on the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,9 +20,12 @@ void require(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ipu_package;
-    std::string bytes(reinterpret_cast<const char*>(data), size);
-    auto report = ProfileReport::read(InputStream::from_bytes(std::move(bytes)));
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    auto report = ProfileReport::read(InputStream::from_bytes(bytes));
+    auto view = ProfileView::open(InputStream::from_bytes(bytes));
+    require(view.has_value() == report.has_value());
     if (!report) {
+        require(view.error() == report.error());
         require(!report.error().debug().empty());
         return 0;
     }

@@ -45,10 +45,8 @@ MappedBytes MappedBytes::map(int fd, std::size_t offset, std::size_t size) {
     }
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t lead = offset % page;
-    // MAP_POPULATE sets up every page table entry at once: a profile is read whole,
-    // and one call costs far less than a fault per page.
-    void* mapping = ::mmap(nullptr, lead + size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
-                           static_cast<off_t>(offset - lead));
+    void* mapping =
+        ::mmap(nullptr, lead + size, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset - lead));
     if (mapping == MAP_FAILED) {
         return mapped;
     }
@@ -57,6 +55,16 @@ MappedBytes MappedBytes::map(int fd, std::size_t offset, std::size_t size) {
     mapped.start_ = static_cast<const std::byte*>(mapping) + lead;
     mapped.size_ = size;
     return mapped;
+}
+
+void MappedBytes::populate(std::size_t from, std::size_t bytes) const {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t start =
+        static_cast<std::size_t>(start_ - static_cast<std::byte*>(mapping_)) + from;
+    const std::size_t first_page = start / page * page;
+    // Only a hint: pages not mapped in now are faulted in when first touched.
+    (void)::madvise(static_cast<std::byte*>(mapping_) + first_page, start + bytes - first_page,
+                    MADV_POPULATE_READ);
 }
 
 }  // namespace ipu_package

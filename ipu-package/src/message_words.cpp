@@ -172,7 +172,9 @@ std::expected<MessageWords, CapnpError> map_message_words(InputStream& input, Ma
     if (cursor.rest().size() < total_bytes) {
         return std::unexpected(failure("input ended inside the message's segments"));
     }
-    input.skip(mapped.bytes().size() - cursor.rest().size() + total_bytes);
+    const std::size_t table_bytes = mapped.bytes().size() - cursor.rest().size();
+    mapped.populate(table_bytes, static_cast<std::size_t>(total_bytes));
+    input.skip(table_bytes + static_cast<std::size_t>(total_bytes));
     MessageWords words;
     words.point_segments_at(reinterpret_cast<const capnp::word*>(cursor.rest().data()), *sizes);
     words.mapped_ = std::move(mapped);

@@ -25,6 +25,11 @@ class MappedBytes {
     static MappedBytes map(int fd, std::size_t offset, std::size_t size);
 
     std::span<const std::byte> bytes() const { return {start_, size_}; }
+
+    // Maps in the pages behind bytes()[from, from + bytes) at once, which costs far
+    // less than a fault per page when all of them will be read. Only a hint; the
+    // range must lie within bytes(). Pages outside it are never read ahead by it.
+    void populate(std::size_t from, std::size_t bytes) const;
     bool empty() const { return size_ == 0; }
 
   private:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ipu_exchange/topology.hpp"
+#include "ipu_text/debug_text.hpp"
 
 namespace ipu_sim {
 namespace {
@@ -257,7 +258,7 @@ std::expected<void, std::string> apply_key(FaultSpec& fault, std::string_view ke
         }
         fault.trigger.seed = *seed;
     } else {
-        return std::unexpected("unknown key \"" + std::string(key) + "\"");
+        return std::unexpected("unknown key " + ipu_text::debug_quoted(key));
     }
     return {};
 }
@@ -357,7 +358,7 @@ std::expected<FaultSpec, std::string> parse_fault(std::string_view text) {
         }
     }
     if (rule == nullptr) {
-        return std::unexpected("unknown site \"" + std::string(site_text) + "\"");
+        return std::unexpected("unknown site " + ipu_text::debug_quoted(site_text));
     }
     std::string_view rest = text.substr(colon + 1);
     const std::size_t comma = rest.find(',');
@@ -366,8 +367,8 @@ std::expected<FaultSpec, std::string> parse_fault(std::string_view text) {
     const auto kind = std::find_if(rule->kinds.begin(), rule->kinds.end(),
                                    [&](FaultKind k) { return kind_name(k) == kind_text; });
     if (kind == rule->kinds.end()) {
-        return std::unexpected("site " + std::string(rule->name) + " has no kind \"" +
-                               std::string(kind_text) + "\"");
+        return std::unexpected("site " + std::string(rule->name) + " has no kind " +
+                               ipu_text::debug_quoted(kind_text));
     }
     FaultSpec fault{.site = rule->site, .kind = *kind};
     std::vector<std::string_view> given;
@@ -376,7 +377,7 @@ std::expected<FaultSpec, std::string> parse_fault(std::string_view text) {
         const std::string_view entry = rest.substr(0, next);
         const std::size_t equals = entry.find('=');
         if (equals == std::string_view::npos) {
-            return std::unexpected("\"" + std::string(entry) + "\" is not <key>=<value>");
+            return std::unexpected(ipu_text::debug_quoted(entry) + " is not <key>=<value>");
         }
         const std::string_view key = entry.substr(0, equals);
         if (std::find(given.begin(), given.end(), key) != given.end()) {

@@ -33,6 +33,11 @@ endfunction()
 
 hardware_suite_executable(hardware_e2e "${QUILLMESH_RUNNER_DIR}" "${QUILLMESH_DEVICE_LOCK}")
 
+# The same suite without the lock between processes (no lock file), for the
+# fault-coverage tool: it runs one suite per processor, each against the runners'
+# own simulated devices, so nothing machine-wide is shared. Never for a real card.
+hardware_suite_executable(hardware_e2e_without_machine_lock "${QUILLMESH_RUNNER_DIR}" "")
+
 include(cmake/suite_tests.cmake)
 include(cmake/suite_faults.cmake)
 

@@ -107,6 +107,14 @@ constexpr std::array<KindName, 14> kind_names{{
     {K::Mislabel, "mislabel"},
 }};
 
+constexpr std::array<FaultKind, kind_names.size()> kinds_in_order = [] {
+    std::array<FaultKind, kind_names.size()> order{};
+    for (std::size_t i = 0; i < kind_names.size(); ++i) {
+        order[i] = kind_names[i].kind;
+    }
+    return order;
+}();
+
 struct FieldName {
     RouteField field;
     std::string_view name;
@@ -307,6 +315,10 @@ std::string_view kind_name(FaultKind kind) {
 
 std::span<const FaultSite> all_fault_sites() {
     return sites_in_order;
+}
+
+std::span<const FaultKind> all_fault_kinds() {
+    return kinds_in_order;
 }
 
 std::span<const FaultKind> kinds_of(FaultSite site) {

@@ -149,6 +149,9 @@ std::string_view kind_name(FaultKind kind);
 // Every site, in declaration order.
 std::span<const FaultSite> all_fault_sites();
 
+// Every kind, in declaration order.
+std::span<const FaultKind> all_fault_kinds();
+
 // The kinds a site accepts, in declaration order.
 std::span<const FaultKind> kinds_of(FaultSite site);
 

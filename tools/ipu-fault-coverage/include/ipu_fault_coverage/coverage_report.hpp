@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ipu_fault_coverage/coverage_tally.hpp"
+
+namespace ipu_fault_coverage {
+
+// What the suite is held to on a sample of faults.
+inline constexpr double overall_coverage_goal = 0.95;
+inline constexpr double site_coverage_goal = 0.90;
+inline constexpr double localization_goal = 0.90;
+
+// One goal, as met or not, in a sentence ("coverage 97.5% overall, at least 95%").
+struct GoalVerdict {
+    std::string text;
+    bool met;
+};
+
+// The goals above, judged on `tally`: overall coverage, each site's coverage (one
+// verdict for all sites, naming the lowest), and localization.
+std::vector<GoalVerdict> judge_goals(const CoverageTally& tally);
+
+// How the sample was taken, for the report's first lines.
+struct SampleDescription {
+    std::uint32_t faults;
+    std::uint64_t seed;
+    unsigned jobs;
+    double seconds;
+    // The suite a user runs to reproduce a fault (its path in this build).
+    std::string suite;
+};
+
+// The whole report, as Markdown: the sample, the counts overall, per site and per
+// kind, how the caught faults were caught, localization, the goals, then every
+// survivor, every caught fault whose place went unnamed, and every fault caught
+// without being activated, each with the command that reproduces it.
+std::string coverage_report(const CoverageTally& tally, const SampleDescription& sample);
+
+}  // namespace ipu_fault_coverage

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ipu_fault_coverage/fault_outcome.hpp"
+
+namespace ipu_fault_coverage {
+
+// Faults drawn, activated (they changed something the card holds or reports), and
+// caught among the activated (some case failed).
+struct Counts {
+    std::size_t drawn = 0;
+    std::size_t activated = 0;
+    std::size_t caught = 0;
+
+    // caught / activated, or 1 when nothing was activated.
+    double coverage() const;
+};
+
+// Caught faults tied to a place (a tile or an address bit), and those among them
+// whose first catching case's first-difference line names that place.
+struct Localization {
+    std::size_t tied = 0;
+    std::size_t named = 0;
+
+    // named / tied, or 1 when no caught fault was tied to a place.
+    double share() const;
+};
+
+// The outcomes of a sample of faults, counted overall, per site and per kind.
+class CoverageTally {
+  public:
+    void add(FaultOutcome outcome);
+
+    const Counts& overall() const { return overall_; }
+    // Every site and kind of the space, in declaration order, with its counts.
+    const std::map<ipu_sim::FaultSite, Counts>& by_site() const { return by_site_; }
+    const std::map<ipu_sim::FaultKind, Counts>& by_kind() const { return by_kind_; }
+    // Per way of catching: the caught faults whose first catching case ended so.
+    const std::map<CatchKind, std::size_t>& caught_by() const { return caught_by_; }
+    const Localization& localization() const { return localization_; }
+
+    // Activated faults that no case caught, in the order they were added.
+    const std::vector<FaultOutcome>& survivors() const { return survivors_; }
+    // Caught faults whose first catching line did not name their place.
+    const std::vector<FaultOutcome>& unlocalized() const { return unlocalized_; }
+    // Faults a case failed under although the device recorded no change: either
+    // the device missed a change, or a case fails for another reason.
+    const std::vector<FaultOutcome>& caught_unactivated() const { return caught_unactivated_; }
+
+  private:
+    Counts overall_;
+    std::map<ipu_sim::FaultSite, Counts> by_site_;
+    std::map<ipu_sim::FaultKind, Counts> by_kind_;
+    std::map<CatchKind, std::size_t> caught_by_;
+    Localization localization_;
+    std::vector<FaultOutcome> survivors_;
+    std::vector<FaultOutcome> unlocalized_;
+    std::vector<FaultOutcome> caught_unactivated_;
+};
+
+}  // namespace ipu_fault_coverage

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ipu_fault_coverage/fault_outcome.hpp"
+
+namespace ipu_fault_coverage {
+
+// The suite's time limit for each runner during a coverage run, in seconds: a
+// sound runner takes well under one, so a runner still going after this long was
+// hung by its fault.
+inline constexpr std::string_view runner_time_limit_seconds = "60";
+
+// What one run of the suite showed: the device's first activation line (empty
+// when its fault changed nothing, or it had none) and the failed cases.
+struct SuiteRun {
+    std::string activation;
+    std::vector<CaseFailure> failures;
+};
+
+// Runs the whole suite, once per call, under a fault. Each run has a directory of
+// its own below `scratch` for the device's activation file, the harness's report,
+// the suite's output and the GEMM profile (as TMPDIR), removed once the run is
+// read. The suite gets this process's environment without any IPU_ variable, plus
+// the fault, the activation file and the runner time limit. Calls may run on
+// several threads at once when their indices differ.
+class SuiteLauncher {
+  public:
+    SuiteLauncher(std::filesystem::path suite, std::filesystem::path scratch);
+
+    // Runs the suite under `fault` (none: with no fault) in directory number
+    // `index`. Fails with one line when the suite cannot be started, ends other
+    // than with status 0 or 101, or leaves no report it can read; that run's
+    // directory is then kept, and the line names it.
+    std::expected<SuiteRun, std::string> run(const std::optional<ipu_sim::FaultSpec>& fault,
+                                             std::size_t index) const;
+
+  private:
+    std::filesystem::path suite_;
+    std::filesystem::path scratch_;
+    std::vector<std::string> environment_;
+};
+
+}  // namespace ipu_fault_coverage

@@ -1,0 +1,69 @@
+#include "ipu_fault_coverage/command_line.hpp"
+
+#include <charconv>
+#include <optional>
+
+#include "ipu_text/debug_text.hpp"
+
+namespace ipu_fault_coverage {
+namespace {
+
+// A decimal number without sign or leading zeros, or with `hex_allowed` also
+// hexadecimal after a lower-case "0x".
+std::optional<std::uint64_t> number(std::string_view text, bool hex_allowed) {
+    int base = 10;
+    if (hex_allowed && text.starts_with("0x")) {
+        text.remove_prefix(2);
+        base = 16;
+    } else if (text.size() > 1 && text.front() == '0') {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::expected<CoverageOptions, std::string> parse_command_line(
+    std::span<const std::string_view> args) {
+    CoverageOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view option = args[i];
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (option != "--faults" && option != "--seed" && option != "--jobs") {
+            return std::unexpected("unknown argument " + ipu_text::debug_quoted(option));
+        }
+        if (i + 1 == args.size()) {
+            return std::unexpected(std::string(option) + " needs a value");
+        }
+        const std::string_view text = args[++i];
+        const auto value = number(text, option == "--seed");
+        if (option == "--faults") {
+            if (!value || *value < 1 || *value > 100000) {
+                return std::unexpected("--faults takes a number from 1 to 100000");
+            }
+            options.faults = static_cast<std::uint32_t>(*value);
+        } else if (option == "--seed") {
+            if (!value) {
+                return std::unexpected(
+                    "--seed takes an unsigned 64-bit number, decimal or hexadecimal after 0x");
+            }
+            options.seed = *value;
+        } else {
+            if (!value || *value < 1 || *value > 64) {
+                return std::unexpected("--jobs takes a number from 1 to 64");
+            }
+            options.jobs = static_cast<unsigned>(*value);
+        }
+    }
+    return options;
+}
+
+}  // namespace ipu_fault_coverage

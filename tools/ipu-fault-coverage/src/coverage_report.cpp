@@ -1,0 +1,144 @@
+#include "ipu_fault_coverage/coverage_report.hpp"
+
+#include <cstdio>
+#include <span>
+
+namespace ipu_fault_coverage {
+namespace {
+
+std::string percent(double share) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f%%", share * 100.0);
+    return text;
+}
+
+std::string table_head(std::string_view heading) {
+    return "| " + std::string(heading) +
+           " | drawn | activated | caught | coverage |\n|---|--:|--:|--:|--:|\n";
+}
+
+std::string counts_row(std::string_view name, const Counts& counts) {
+    return "| " + std::string(name) + " | " + std::to_string(counts.drawn) + " | " +
+           std::to_string(counts.activated) + " | " + std::to_string(counts.caught) + " | " +
+           (counts.activated == 0 ? std::string("-") : percent(counts.coverage())) + " |\n";
+}
+
+// One row per key of `keys`, in their order; a key nothing was drawn for shows zeros.
+template <typename Key, typename Name>
+std::string counts_table(std::string_view heading, const std::map<Key, Counts>& counts,
+                         std::span<const Key> keys, Name name) {
+    std::string table = table_head(heading);
+    for (const Key key : keys) {
+        const auto found = counts.find(key);
+        table += counts_row(name(key), found == counts.end() ? Counts{} : found->second);
+    }
+    return table;
+}
+
+std::string_view catch_name(CatchKind how) {
+    switch (how) {
+        case CatchKind::WrongResult:
+            return "a runner found a wrong result (exit status 1)";
+        case CatchKind::SuiteCheck:
+            return "the suite's check of the GEMM profile";
+        case CatchKind::TimeLimit:
+            return "the suite's time limit stopped a runner";
+        case CatchKind::Crash:
+            return "a runner died of a signal";
+        case CatchKind::RunnerError:
+            return "a runner broke (another exit status)";
+    }
+    return "";
+}
+
+std::string command(const FaultOutcome& outcome, const std::string& suite) {
+    return "IPU_SIM_FAULT='" + ipu_sim::fault_text(outcome.fault) + "' " + suite;
+}
+
+// One list item per fault: the command, then what the device and the first
+// catching case said.
+std::string fault_list(const std::vector<FaultOutcome>& outcomes, const std::string& suite) {
+    if (outcomes.empty()) {
+        return "none\n";
+    }
+    std::string list;
+    for (const FaultOutcome& outcome : outcomes) {
+        list += "- `" + command(outcome, suite) + "`\n";
+        if (outcome.activated()) {
+            list += "  - device: " + outcome.activation + "\n";
+        }
+        if (outcome.caught()) {
+            const CaseFailure& first = outcome.failures.front();
+            list += "  - first caught by `" + first.name +
+                    "`: " + (first.runner_line.empty() ? first.message : first.runner_line) + "\n";
+        }
+    }
+    return list;
+}
+
+}  // namespace
+
+std::vector<GoalVerdict> judge_goals(const CoverageTally& tally) {
+    std::vector<GoalVerdict> verdicts;
+    const double overall = tally.overall().coverage();
+    verdicts.push_back(
+        {"coverage " + percent(overall) + " overall, at least " + percent(overall_coverage_goal),
+         overall >= overall_coverage_goal});
+    const ipu_sim::FaultSite* lowest = nullptr;
+    double lowest_share = 1.0;
+    for (const auto& [site, counts] : tally.by_site()) {
+        if (counts.activated > 0 && (lowest == nullptr || counts.coverage() < lowest_share)) {
+            lowest = &site;
+            lowest_share = counts.coverage();
+        }
+    }
+    verdicts.push_back(
+        {"coverage at least " + percent(site_coverage_goal) + " at every site" +
+             (lowest == nullptr ? std::string()
+                                : " (lowest: " + std::string(ipu_sim::site_name(*lowest)) + ", " +
+                                      percent(lowest_share) + ")"),
+         lowest_share >= site_coverage_goal});
+    const double localized = tally.localization().share();
+    verdicts.push_back(
+        {"localization " + percent(localized) + ", at least " + percent(localization_goal),
+         localized >= localization_goal});
+    return verdicts;
+}
+
+std::string coverage_report(const CoverageTally& tally, const SampleDescription& sample) {
+    char timing[96];
+    std::snprintf(timing, sizeof timing, "%u at a time, in %.0f s", sample.jobs, sample.seconds);
+    std::string report = "# Activated-fault coverage\n\n" + std::to_string(sample.faults) +
+                         " faults drawn from the device's fault space with seed " +
+                         std::to_string(sample.seed) + ", the twenty cases run once under each (" +
+                         timing + ").\n\n";
+    report += table_head("faults") + counts_row("all", tally.overall());
+    report += "\n## By site\n\n" +
+              counts_table("site", tally.by_site(), ipu_sim::all_fault_sites(), ipu_sim::site_name);
+    report += "\n## By kind\n\n" +
+              counts_table("kind", tally.by_kind(), ipu_sim::all_fault_kinds(), ipu_sim::kind_name);
+
+    report += "\n## How the caught faults were caught (first failing case)\n\n";
+    for (const auto& [how, number] : tally.caught_by()) {
+        report += "- " + std::string(catch_name(how)) + ": " + std::to_string(number) + "\n";
+    }
+    const Localization& localization = tally.localization();
+    report += "\n## Localization\n\n" + std::to_string(localization.tied) +
+              " caught faults are tied to one tile or one address bit; the first "
+              "difference of the first failing case names it for " +
+              std::to_string(localization.named) + " (" + percent(localization.share()) + ").\n";
+
+    report += "\n## Goals\n\n";
+    for (const GoalVerdict& verdict : judge_goals(tally)) {
+        report += "- " + verdict.text + ": " + (verdict.met ? "met" : "NOT met") + "\n";
+    }
+    report +=
+        "\n## Survivors (activated, not caught)\n\n" + fault_list(tally.survivors(), sample.suite);
+    report += "\n## Caught, but the first difference does not name the place\n\n" +
+              fault_list(tally.unlocalized(), sample.suite);
+    report +=
+        "\n## Caught without activation\n\n" + fault_list(tally.caught_unactivated(), sample.suite);
+    return report;
+}
+
+}  // namespace ipu_fault_coverage

@@ -1,0 +1,123 @@
+// ipu-fault-coverage: draws faults from the simulated device's fault space with a
+// seed, runs the hardware suite once under each, and reports activated-fault
+// coverage (of the faults that changed something on the card, the share that some
+// case caught) overall, per site and per kind, how well the first differences
+// localize the faults, and every survivor with the command that reproduces it.
+//
+// The report goes to standard output as Markdown; progress, on a terminal, to
+// standard error. Exit status: 0 when every goal is met, 1 when one is not, 2 when
+// the arguments are wrong or the suite cannot be run (it fails without a fault,
+// cannot be started, or ends without a report).
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include "ipu_fault_coverage/command_line.hpp"
+#include "ipu_fault_coverage/coverage_report.hpp"
+#include "ipu_fault_coverage/fault_sample.hpp"
+#include "ipu_fault_coverage/sample_run.hpp"
+
+namespace coverage = ipu_fault_coverage;
+
+namespace {
+
+constexpr int goals_not_met = 1;
+constexpr int cannot_measure = 2;
+
+int fail(const std::string& line) {
+    std::cerr << "ipu-fault-coverage: " << line << '\n';
+    return cannot_measure;
+}
+
+// A fresh directory for the runs, in TMPDIR (or /tmp).
+std::expected<std::filesystem::path, std::string> make_scratch() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string pattern =
+        (tmpdir != nullptr && *tmpdir != '\0' ? std::string(tmpdir) : std::string("/tmp")) +
+        "/ipu-fault-coverage.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return std::unexpected("cannot make a directory like " + pattern);
+    }
+    return std::filesystem::path(pattern);
+}
+
+std::string case_names(const std::vector<coverage::CaseFailure>& failures) {
+    std::string names;
+    for (const coverage::CaseFailure& failure : failures) {
+        names += (names.empty() ? "" : ", ") + failure.name;
+    }
+    return names;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto options = coverage::parse_command_line(args);
+    if (!options) {
+        std::cerr << "ipu-fault-coverage: " << options.error() << '\n'
+                  << coverage::usage_line << '\n';
+        return cannot_measure;
+    }
+    if (options->help) {
+        std::cout << coverage::usage_line << '\n'
+                  << "Draws N faults (default " << coverage::default_faults
+                  << ") from the simulated device's fault space with seed S (default "
+                  << coverage::default_seed
+                  << "), runs the hardware suite under each, J suites at a time (default: one "
+                     "per processor), and prints the coverage report.\n";
+        return 0;
+    }
+    const unsigned jobs =
+        options->jobs != 0 ? options->jobs : std::max(1u, std::thread::hardware_concurrency());
+    const auto scratch = make_scratch();
+    if (!scratch) {
+        return fail(scratch.error());
+    }
+    const coverage::SuiteLauncher launcher(COVERAGE_SUITE, *scratch);
+
+    const auto sound = launcher.run(std::nullopt, 0);
+    if (!sound) {
+        return fail(sound.error());
+    }
+    if (!sound->failures.empty()) {
+        return fail("the suite fails without a fault (" + case_names(sound->failures) +
+                    "), so no failure under a fault would mean anything");
+    }
+
+    const auto faults = coverage::draw_faults(options->faults, options->seed);
+    const auto started = std::chrono::steady_clock::now();
+    coverage::ProgressLine progress(stderr, faults.size());
+    auto outcomes = coverage::run_sample(launcher, faults, jobs, progress);
+    progress.finish();
+    if (!outcomes) {
+        return fail(outcomes.error());
+    }
+    std::filesystem::remove_all(*scratch);
+
+    coverage::CoverageTally tally;
+    for (coverage::FaultOutcome& outcome : *outcomes) {
+        tally.add(std::move(outcome));
+    }
+    const coverage::SampleDescription sample{
+        .faults = options->faults,
+        .seed = options->seed,
+        .jobs = jobs,
+        .seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+        .suite = USER_SUITE,
+    };
+    std::cout << coverage::coverage_report(tally, sample) << std::flush;
+    for (const coverage::GoalVerdict& verdict : coverage::judge_goals(tally)) {
+        if (!verdict.met) {
+            return goals_not_met;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,94 @@
+#include "ipu_fault_coverage/coverage_tally.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ipu_fault_coverage/coverage_report.hpp"
+
+namespace ipu_fault_coverage {
+namespace {
+
+FaultOutcome outcome(std::string_view fault, bool activated, std::string_view runner_line) {
+    FaultOutcome result{.fault = ipu_sim::parse_fault(fault).value(),
+                        .activation = activated ? "ipu-sim: injected fault ..." : "",
+                        .failures = {}};
+    if (!runner_line.empty()) {
+        result.failures.push_back({.name = "all_tile_permutation_works",
+                                   .message = "hardware capability ... failed with exit status: 1",
+                                   .how = CatchKind::WrongResult,
+                                   .runner_line = std::string(runner_line)});
+    }
+    return result;
+}
+
+// Five faults: one of each fate a fault can have.
+CoverageTally five_fates() {
+    CoverageTally tally;
+    tally.add(outcome("exchange-receiver:flip,bit=3,tile=700", true,
+                      "ipu-hardware-e2e: mismatch at tile 12 (physical 700, row 11)"));
+    tally.add(outcome("exchange-receiver:drop,tile=701", true,
+                      "ipu-hardware-e2e: mismatch at tile 12 (physical 700, row 11)"));
+    tally.add(outcome("exchange-sender:flip,bit=3", true, ""));
+    tally.add(outcome("sync:skip", false, ""));
+    tally.add(outcome("sync:skip,one-in=2,seed=1", false, "ipu-hardware-e2e: mismatch"));
+    return tally;
+}
+
+TEST(CoverageTally, CountsEachFaultByItsFate) {
+    const CoverageTally tally = five_fates();
+    EXPECT_EQ(tally.overall().drawn, 5u);
+    EXPECT_EQ(tally.overall().activated, 3u);
+    EXPECT_EQ(tally.overall().caught, 2u);
+
+    const Counts& receiver = tally.by_site().at(ipu_sim::FaultSite::ExchangeReceiver);
+    EXPECT_EQ(receiver.activated, 2u);
+    EXPECT_EQ(receiver.caught, 2u);
+    EXPECT_EQ(tally.by_site().at(ipu_sim::FaultSite::ExchangeSender).caught, 0u);
+    EXPECT_EQ(tally.by_kind().at(ipu_sim::FaultKind::Flip).activated, 2u);
+
+    // Only caught faults tied to a tile count for localization.
+    EXPECT_EQ(tally.localization().tied, 2u);
+    EXPECT_EQ(tally.localization().named, 1u);
+
+    ASSERT_EQ(tally.survivors().size(), 1u);
+    EXPECT_EQ(tally.survivors()[0].fault.site, ipu_sim::FaultSite::ExchangeSender);
+    ASSERT_EQ(tally.unlocalized().size(), 1u);
+    EXPECT_EQ(tally.unlocalized()[0].fault.tile, 701);
+    ASSERT_EQ(tally.caught_unactivated().size(), 1u);
+    EXPECT_EQ(tally.caught_by().at(CatchKind::WrongResult), 2u);
+}
+
+TEST(CoverageTally, GoalsNameWhatFellShort) {
+    const std::vector<GoalVerdict> goals = judge_goals(five_fates());
+    ASSERT_EQ(goals.size(), 3u);
+    EXPECT_EQ(goals[0].text, "coverage 66.7% overall, at least 95.0%");
+    EXPECT_FALSE(goals[0].met);
+    EXPECT_EQ(goals[1].text,
+              "coverage at least 90.0% at every site (lowest: exchange-sender, 0.0%)");
+    EXPECT_FALSE(goals[1].met);
+    EXPECT_EQ(goals[2].text, "localization 50.0%, at least 90.0%");
+    EXPECT_FALSE(goals[2].met);
+
+    CoverageTally sound;
+    sound.add(outcome("exchange-receiver:flip,bit=3,tile=700", true, "at tile 1 (physical 700)"));
+    for (const GoalVerdict& goal : judge_goals(sound)) {
+        EXPECT_TRUE(goal.met) << goal.text;
+    }
+}
+
+TEST(CoverageReport, EverySurvivorComesWithTheCommandThatReproducesIt) {
+    const std::string report = coverage_report(
+        five_fates(),
+        {.faults = 5, .seed = 7, .jobs = 2, .seconds = 3.0, .suite = "/build/bin/hardware_e2e"});
+    EXPECT_NE(report.find("| all | 5 | 3 | 2 | 66.7% |"), std::string::npos) << report;
+    EXPECT_NE(report.find("| exchange-sender | 1 | 1 | 0 | 0.0% |"), std::string::npos);
+    EXPECT_NE(report.find("| multicast | 0 | 0 | 0 | - |"), std::string::npos);
+    EXPECT_NE(report.find("- `IPU_SIM_FAULT='exchange-sender:flip,bit=3' /build/bin/hardware_e2e`"),
+              std::string::npos);
+    EXPECT_NE(report.find("- `IPU_SIM_FAULT='exchange-receiver:drop,tile=701' "
+                          "/build/bin/hardware_e2e`"),
+              std::string::npos);
+    EXPECT_NE(report.find("- localization 50.0%, at least 90.0%: NOT met"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ipu_fault_coverage

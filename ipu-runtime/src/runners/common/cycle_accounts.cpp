@@ -4,18 +4,14 @@
 
 #include "ipu_exchange/topology.hpp"
 #include "ipu_runner/physical_tile.hpp"
+#include "ipu_runner/tile_place.hpp"
 
 namespace ipu_runner {
 namespace {
 
-std::string tile_name(std::uint16_t logical, std::uint16_t physical) {
-    return "tile " + std::to_string(logical) + " (physical " + std::to_string(physical) + ")";
-}
-
-std::unexpected<RunnerFailure> disagreement(std::uint16_t logical, std::uint16_t physical,
-                                            const std::string& what) {
-    return std::unexpected(RunnerFailure(
-        ExitStatus::failed, "cycle accounts: " + tile_name(logical, physical) + ": " + what));
+std::unexpected<RunnerFailure> disagreement(std::uint16_t logical, const std::string& what) {
+    return std::unexpected(
+        RunnerFailure(ExitStatus::failed, "cycle accounts: " + tile_place(logical) + ": " + what));
 }
 
 std::uint64_t& total_of(ipu_sim::TileCycles& totals, ipu_sim::StepKind kind) {
@@ -41,33 +37,32 @@ DeviceStep check_records(const ipu_sim::Device& device, std::uint16_t logical,
         const ipu_sim::StepRecord& step = steps[i];
         const std::string name = "step " + std::to_string(i);
         if (step.start_cycle != cycle) {
-            return disagreement(logical, physical,
-                                name + " starts at cycle " + std::to_string(step.start_cycle) +
-                                    ", not where the one before it ended, " +
-                                    std::to_string(cycle));
+            return disagreement(
+                logical, name + " starts at cycle " + std::to_string(step.start_cycle) +
+                             ", not where the one before it ended, " + std::to_string(cycle));
         }
         if (step.end_cycle <= step.start_cycle) {
-            return disagreement(logical, physical,
-                                name + " ends at cycle " + std::to_string(step.end_cycle) +
-                                    ", not after its start " + std::to_string(step.start_cycle));
+            return disagreement(logical, name + " ends at cycle " + std::to_string(step.end_cycle) +
+                                             ", not after its start " +
+                                             std::to_string(step.start_cycle));
         }
         total_of(summed, step.kind) += step.end_cycle - step.start_cycle;
         cycle = step.end_cycle;
     }
     if (cycle != device.cycle()) {
-        return disagreement(logical, physical,
-                            "its steps end at cycle " + std::to_string(cycle) +
-                                ", the device's runs at " + std::to_string(device.cycle()));
+        return disagreement(logical, "its steps end at cycle " + std::to_string(cycle) +
+                                         ", the device's runs at " +
+                                         std::to_string(device.cycle()));
     }
     if (summed != device.tile_cycles(physical)) {
         const ipu_sim::TileCycles counted = device.tile_cycles(physical);
         return disagreement(
-            logical, physical,
-            "its steps add up to compute " + std::to_string(summed.compute) + ", exchange " +
-                std::to_string(summed.exchange) + ", sync " + std::to_string(summed.sync) +
-                ", idle " + std::to_string(summed.idle) + "; its counters say " +
-                std::to_string(counted.compute) + ", " + std::to_string(counted.exchange) + ", " +
-                std::to_string(counted.sync) + ", " + std::to_string(counted.idle));
+            logical, "its steps add up to compute " + std::to_string(summed.compute) +
+                         ", exchange " + std::to_string(summed.exchange) + ", sync " +
+                         std::to_string(summed.sync) + ", idle " + std::to_string(summed.idle) +
+                         "; its counters say " + std::to_string(counted.compute) + ", " +
+                         std::to_string(counted.exchange) + ", " + std::to_string(counted.sync) +
+                         ", " + std::to_string(counted.idle));
     }
     return {};
 }
@@ -89,9 +84,9 @@ DeviceStep check_cycle_accounts(const ipu_sim::Device& device) {
         const std::uint16_t physical = physical_tile(logical);
         const std::uint64_t counted = device.tile_cycles(physical).total();
         if (counted != device.cycle()) {
-            return disagreement(logical, physical,
-                                "its cycle counters add up to " + std::to_string(counted) +
-                                    ", the device's runs to " + std::to_string(device.cycle()));
+            return disagreement(logical, "its cycle counters add up to " + std::to_string(counted) +
+                                             ", the device's runs to " +
+                                             std::to_string(device.cycle()));
         }
         if (records) {
             if (auto checked = check_records(device, logical, physical); !checked) {

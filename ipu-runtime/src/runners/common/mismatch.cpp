@@ -3,29 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ipu_runner/physical_tile.hpp"
-#include "ipu_sim/host_route.hpp"
+#include "ipu_runner/tile_place.hpp"
 #include "ipu_text/hex_text.hpp"
 
 namespace ipu_runner {
-namespace {
-
-std::string physical_place(std::uint16_t physical) {
-    std::string place = "physical " + std::to_string(physical);
-    if (const auto route = ipu_sim::route_to_tile(physical)) {
-        place += ", row " + std::to_string(route->row) + " column " +
-                 std::to_string(route->column) + " lane " + std::to_string(route->lane);
-    }
-    return place;
-}
-
-}  // namespace
 
 std::string Mismatch::line() const {
-    return check + ": first mismatch at tile " + std::to_string(tile) + " (" +
-           physical_place(physical_tile(tile)) + "), address " + ipu_text::hex_text(address) +
-           ": expected " + ipu_text::hex_text(expected, 2) + ", actual " +
-           ipu_text::hex_text(actual, 2) + " (bits " +
+    return check + ": first mismatch at " + tile_place(tile) + ", address " +
+           ipu_text::hex_text(address) + ": expected " + ipu_text::hex_text(expected, 2) +
+           ", actual " + ipu_text::hex_text(actual, 2) + " (bits " +
            ipu_text::hex_text(static_cast<std::uint8_t>(expected ^ actual), 2) + ")";
 }
 

@@ -1,15 +1,15 @@
 #include "ipu_runner/tile_io.hpp"
 
 #include "ipu_runner/cycle_accounts.hpp"
-
 #include "ipu_runner/physical_tile.hpp"
+#include "ipu_runner/tile_place.hpp"
 #include "ipu_text/hex_text.hpp"
 
 namespace ipu_runner {
 namespace {
 
 std::string place(std::uint16_t tile, std::uint32_t address) {
-    return "tile " + std::to_string(tile) + " at " + ipu_text::hex_text(address);
+    return tile_place(tile) + " at " + ipu_text::hex_text(address);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ipu_runner/byte_ranges.hpp"
 #include "ipu_runner/pattern.hpp"
 #include "ipu_runner/physical_tile.hpp"
+#include "ipu_runner/tile_place.hpp"
 #include "ipu_sim/tile_memory.hpp"
 #include "ipu_text/hex_text.hpp"
 
@@ -181,7 +182,7 @@ DeviceStep WatchedMemory::check_region(ipu_sim::Device& device, const WatchedTil
         device.host_read(physical_tile(tile.tile), address, std::span<std::uint8_t>(actual));
     if (!read) {
         return std::unexpected(RunnerFailure::device(
-            "D2H read of tile " + std::to_string(tile.tile) + " at " + ipu_text::hex_text(address),
+            "D2H read of " + tile_place(tile.tile) + " at " + ipu_text::hex_text(address),
             read.error()));
     }
     auto mismatch = first_mismatch("", tile.tile, address, expected, actual);

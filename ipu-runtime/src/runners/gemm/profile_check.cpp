@@ -5,6 +5,7 @@
 
 #include "ipu_exchange/topology.hpp"
 #include "ipu_runner/physical_tile.hpp"
+#include "ipu_runner/tile_place.hpp"
 #include "ipu_sim/cost_table.hpp"
 
 namespace ipu_gemm {
@@ -35,15 +36,13 @@ std::uint64_t total_of(const ipu_sim::TileCycles& totals, ProfileStepKind kind) 
     return 0;
 }
 
-// "tile 5 (physical 69)" and, with a sample, ", sample 3 (phase 1)".
+// "tile 5 (physical 69, row 1 column 5 lane 0)" and, with a sample, ", sample 3 (phase
+// 1)".
 class Place {
   public:
     explicit Place(std::uint16_t logical) : logical_(logical) {}
 
-    std::string tile() const {
-        return "profile: tile " + std::to_string(logical_) + " (physical " +
-               std::to_string(ipu_runner::physical_tile(logical_)) + ")";
-    }
+    std::string tile() const { return "profile: " + ipu_runner::tile_place(logical_); }
     std::string sample(std::size_t index, const CycleSample& sample) const {
         return tile() + ", sample " + std::to_string(index) + " (phase " +
                std::to_string(sample.step.phase) + ")";

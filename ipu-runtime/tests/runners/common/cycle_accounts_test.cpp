@@ -9,14 +9,13 @@ namespace {
 
 ipu_sim::Program two_supersteps() {
     const auto store = [](std::uint16_t tile) {
-        return ipu_sim::Codelet{.kernel = "Store",
-                                .tile = tile,
-                                .outputs = {{0, 4}},
-                                .cost_class = ipu_sim::CostClass::Copy,
-                                .work = 64,
-                                .body = [](ipu_sim::TileView& view) {
-                                    view.store<std::uint32_t>(0, 7);
-                                }};
+        return ipu_sim::Codelet{
+            .kernel = "Store",
+            .tile = tile,
+            .outputs = {{0, 4}},
+            .cost_class = ipu_sim::CostClass::Copy,
+            .work = 64,
+            .body = [](ipu_sim::TileView& view) { view.store<std::uint32_t>(0, 7); }};
     };
     return ipu_sim::Program{{ipu_sim::Superstep{.compute = {store(3)}},
                              ipu_sim::Superstep{.compute = {store(5), store(700)}}}};
@@ -45,13 +44,18 @@ TEST(CycleAccounts, ASoundCardAgreesWithItselfWithAndWithoutRecords) {
 TEST(CycleAccounts, FaultyCountersAndRecordsAreNamedByTile) {
     const std::pair<std::string_view, std::string_view> faults[] = {
         {"profile-counters:stuck-1,bit=33,tile=64",
-         "cycle accounts: tile 2 (physical 64): its cycle counters add up to "},
+         "cycle accounts: tile 2 (physical 64, row 1 column 0 lane 0): its cycle counters add up "
+         "to "},
         {"profile-records:drop,tile=64",
-         "cycle accounts: tile 2 (physical 64): its steps end at cycle 0, the device's runs at "},
-        {"profile-records:swap,tile=5", "(physical 5): step "},
-        {"profile-records:delay,cycles=3,tile=5", "(physical 5): step 0 starts at cycle 3"},
-        {"profile-records:misroute,tile=0", "cycle accounts: tile 0 (physical 0): its steps end at"},
-        {"profile-records:mislabel,tile=700", "(physical 700): its steps add up to"},
+         "cycle accounts: tile 2 (physical 64, row 1 column 0 lane 0): its steps end at cycle 0, "
+         "the device's runs at "},
+        {"profile-records:swap,tile=5", "(physical 5, row 0 column 5 lane 0): step "},
+        {"profile-records:delay,cycles=3,tile=5",
+         "(physical 5, row 0 column 5 lane 0): step 0 starts at cycle 3"},
+        {"profile-records:misroute,tile=0",
+         "cycle accounts: tile 0 (physical 0, row 0 column 0 lane 0): its steps end at"},
+        {"profile-records:mislabel,tile=700",
+         "(physical 700, row 10 column 60 lane 0): its steps add up to"},
     };
     for (const auto& [fault, line] : faults) {
         const std::string found = accounts_after_runs(fault);

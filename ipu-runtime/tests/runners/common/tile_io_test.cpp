@@ -33,11 +33,12 @@ TEST(TileIo, RefusalsBecomeFailuresNamingTheStep) {
         std::string line;
     } cases[] = {
         {write_tile(device, 1472, 0, bytes),
-         "device refused H2D write to tile 1472 at 0x0: Tile(1472)"},
+         "device refused H2D write to tile 1472 (physical 1472) at 0x0: Tile(1472)"},
         {write_tile(device, 3, 638972, bytes),
-         "device refused H2D write to tile 3 at 0x9bffc: Address(638972)"},
+         "device refused H2D write to tile 3 (physical 66, row 1 column 0 lane 1) at 0x9bffc: "
+         "Address(638972)"},
         {check_tile(device, {"D2H", 2000, 0, bytes}),
-         "device refused D2H read of tile 2000 at 0x0: Tile(2000)"},
+         "device refused D2H read of tile 2000 (physical 2000) at 0x0: Tile(2000)"},
     };
     for (const auto& c : cases) {
         ASSERT_FALSE(c.step.has_value()) << c.line;

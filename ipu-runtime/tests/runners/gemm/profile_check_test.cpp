@@ -78,7 +78,7 @@ TEST(CheckProfile, RefusesEachDisagreementNamingTileSampleAndField) {
          "profile: clock_hz 1850000016, not the C600's 1850000000"},
         {"zero clock", [](ProfiledRun& r) { r.report.clock_hz = 0; }, "profile: clock_hz is 0"},
         {"last tile missing", [](ProfiledRun& r) { r.report.tiles.pop_back(); },
-         "profile: tile 1471 (physical 63) is missing"},
+         "profile: tile 1471 (physical 63, row 0 column 61 lane 1) is missing"},
         {"tile listed twice", [](ProfiledRun& r) { r.report.tiles[5] = r.report.tiles[4]; },
          "profile: physical tile 128 listed twice, as entries 4 and 5"},
         {"sample filed under the wrong tile",
@@ -89,7 +89,8 @@ TEST(CheckProfile, RefusesEachDisagreementNamingTileSampleAndField) {
              r.samples(1).push_back(*moved);
              from.erase(moved);
          },
-         "profile: tile 1 (physical 2), sample 8 (phase 1): start_cycle 356, not where sample 7 "
+         "profile: tile 1 (physical 2, row 0 column 0 lane 1), sample 8 (phase 1): start_cycle "
+         "356, not where sample 7 "
          "ended, 1416"},
         {"sample dropped",
          [](ProfiledRun& r) {
@@ -97,21 +98,24 @@ TEST(CheckProfile, RefusesEachDisagreementNamingTileSampleAndField) {
              s.erase(s.begin() +
                      static_cast<std::ptrdiff_t>(r.first(184, ProfileStepKind::Compute)));
          },
-         "profile: tile 184 (physical 8), sample 3 (phase 1): start_cycle 737, not where sample 2 "
+         "profile: tile 184 (physical 8, row 0 column 8 lane 0), sample 3 (phase 1): start_cycle "
+         "737, not where sample 2 "
          "ended, 356"},
         {"start and end swapped",
          [](ProfiledRun& r) {
              auto& sample = r.samples(184)[r.first(184, ProfileStepKind::Compute)];
              std::swap(sample.start_cycle, sample.end_cycle);
          },
-         "profile: tile 184 (physical 8), sample 3 (phase 1): end_cycle 356 is not after "
+         "profile: tile 184 (physical 8, row 0 column 8 lane 0), sample 3 (phase 1): end_cycle 356 "
+         "is not after "
          "start_cycle 737"},
         {"compute relabelled as idle",
          [](ProfiledRun& r) {
              r.samples(184)[r.first(184, ProfileStepKind::Compute)].step.kind =
                  ProfileStepKind::Idle;
          },
-         "profile: tile 184 (physical 8): 0 compute samples, not the 1 the program gives the "
+         "profile: tile 184 (physical 8, row 0 column 8 lane 0): 0 compute samples, not the 1 the "
+         "program gives the "
          "tile (next: gemm_block_product in phase 1)"},
         {"whole tile shifted in time",
          [](ProfiledRun& r) {
@@ -120,13 +124,16 @@ TEST(CheckProfile, RefusesEachDisagreementNamingTileSampleAndField) {
                  sample.end_cycle += 8;
              }
          },
-         "profile: tile 1 (physical 2), sample 0 (phase 0): start_cycle 8, not the run's start 0"},
+         "profile: tile 1 (physical 2, row 0 column 0 lane 1), sample 0 (phase 0): start_cycle 8, "
+         "not the run's start 0"},
         {"compute total with a stuck bit",
          [&](ProfiledRun& r) { r.expected.totals[product_tile].compute |= 1u << 11; },
-         "profile: tile 184 (physical 8): 381 cycles of kind compute, not the device's total 2429"},
+         "profile: tile 184 (physical 8, row 0 column 8 lane 0): 381 cycles of kind compute, not "
+         "the device's total 2429"},
         {"idle total of a tile without compute off by one",
          [&](ProfiledRun& r) { r.expected.totals[idle_tile].idle += 1; },
-         "profile: tile 1 (physical 2): 966 cycles of kind idle, not the device's total 967"},
+         "profile: tile 1 (physical 2, row 0 column 0 lane 1): 966 cycles of kind idle, not the "
+         "device's total 967"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,7 +7,9 @@ add_library(ipu_runner
   src/runners/common/byte_ranges.cpp
   src/runners/common/cycle_accounts.cpp
   src/runners/common/device_settings.cpp
+  src/runners/common/expected_image.cpp
   src/runners/common/mismatch.cpp
+  src/runners/common/mismatch_clues.cpp
   src/runners/common/parsers.cpp
   src/runners/common/pattern.cpp
   src/runners/common/pattern_codelet.cpp
@@ -27,12 +29,14 @@ quillmesh_test(ipu_runner_tests
     tests/runners/common/byte_ranges_test.cpp
     tests/runners/common/cycle_accounts_test.cpp
     tests/runners/common/device_settings_test.cpp
+    tests/runners/common/mismatch_clues_test.cpp
     tests/runners/common/mismatch_test.cpp
     tests/runners/common/parsers_test.cpp
     tests/runners/common/pattern_test.cpp
     tests/runners/common/physical_tile_test.cpp
     tests/runners/common/settings_test.cpp
     tests/runners/common/tile_io_test.cpp
+    tests/runners/common/watched_memory_test.cpp
     tests/runners/common/runner_main_test.cpp
   LIBRARIES ipu_runner test_support
 )

@@ -22,7 +22,7 @@ bool names_number(std::string_view line, std::string_view label, std::uint32_t n
 
 FaultPlace place_of(const ipu_sim::FaultSpec& fault) {
     FaultPlace place{.tile = fault.tile, .address_bit = std::nullopt};
-    if (fault.site == ipu_sim::FaultSite::SramDecode || fault.kind == ipu_sim::FaultKind::Wrap) {
+    if (fault.site == ipu_sim::FaultSite::SramDecode) {
         place.address_bit = fault.bit;
     }
     return place;

@@ -21,7 +21,7 @@ TEST(Localization, AFaultIsTiedToItsTileAndToTheAddressBitItActsOn) {
         {"exchange-receiver:flip,bit=13,tile=700", 700, std::nullopt},
         {"sram-decode:stuck-1,bit=17", std::nullopt, 17},
         {"sram-decode:flip,bit=4,tile=949", 949, 4},
-        {"d2h-payload:wrap,bit=16", std::nullopt, 16},
+        {"d2h-payload:wrap,bit=16", std::nullopt, std::nullopt},
         // A data bit or a route field's bit is not an address bit.
         {"sram-storage:stuck-0,bit=3", std::nullopt, std::nullopt},
         {"h2d-route:flip,bit=2,field=row,tile=5", 5, std::nullopt},

@@ -9,10 +9,12 @@
 namespace ipu_runner {
 
 std::string Mismatch::line() const {
-    return check + ": first mismatch at " + tile_place(tile) + ", address " +
-           ipu_text::hex_text(address) + ": expected " + ipu_text::hex_text(expected, 2) +
-           ", actual " + ipu_text::hex_text(actual, 2) + " (bits " +
-           ipu_text::hex_text(static_cast<std::uint8_t>(expected ^ actual), 2) + ")";
+    std::string text = check + ": first mismatch at " + tile_place(tile) + ", address " +
+                       ipu_text::hex_text(address) + ": expected " +
+                       ipu_text::hex_text(expected, 2) + ", actual " +
+                       ipu_text::hex_text(actual, 2) + " (bits " +
+                       ipu_text::hex_text(static_cast<std::uint8_t>(expected ^ actual), 2) + ")";
+    return clue.empty() ? text : text + "; " + clue;
 }
 
 std::optional<Mismatch> first_mismatch(std::string check, std::uint16_t tile, std::uint32_t address,

@@ -1,11 +1,14 @@
 #include "ipu_runner/watched_memory.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "ipu_exchange/c600_sram.hpp"
 #include "ipu_runner/address_aliases.hpp"
 #include "ipu_runner/byte_ranges.hpp"
+#include "ipu_runner/expected_image.hpp"
+#include "ipu_runner/mismatch_clues.hpp"
 #include "ipu_runner/pattern.hpp"
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_runner/tile_place.hpp"
@@ -39,10 +42,6 @@ std::vector<ByteRange> pages_of(std::span<const ByteRange> ranges) {
         pages.push_back(clipped(first * ipu_sim::sram_page_bytes, end * ipu_sim::sram_page_bytes));
     }
     return merged_ranges(std::move(pages));
-}
-
-bool holds(const ByteRange& range, std::uint64_t address) {
-    return address >= range.address && address - range.address < range.length;
 }
 
 std::uint64_t end_of(const ByteRange& range) {
@@ -169,64 +168,176 @@ std::vector<std::uint8_t> WatchedMemory::expected_bytes(std::uint16_t tile,
     return sentinel_pattern(tile, piece.range);
 }
 
-DeviceStep WatchedMemory::check_region(ipu_sim::Device& device, const WatchedTile& tile,
-                                       std::span<const Piece> pieces) const {
-    const std::uint32_t address = pieces.front().range.address;
-    std::vector<std::uint8_t> expected;
-    for (const Piece& piece : pieces) {
-        const std::vector<std::uint8_t> bytes = expected_bytes(tile.tile, piece);
-        expected.insert(expected.end(), bytes.begin(), bytes.end());
-    }
-    std::vector<std::uint8_t> actual = unlike(expected);
-    const auto read =
-        device.host_read(physical_tile(tile.tile), address, std::span<std::uint8_t>(actual));
-    if (!read) {
-        return std::unexpected(RunnerFailure::device(
-            "D2H read of " + tile_place(tile.tile) + " at " + ipu_text::hex_text(address),
-            read.error()));
-    }
-    auto mismatch = first_mismatch("", tile.tile, address, expected, actual);
-    if (!mismatch) {
-        return {};
-    }
-    const Piece& hit = *std::ranges::find_if(
-        pieces, [&](const Piece& piece) { return holds(piece.range, mismatch->address); });
-    switch (hit.kind) {
-        case Piece::Kind::data:
-            mismatch->check = expectations_[hit.expectation].check;
-            break;
-        case Piece::Kind::guard:
-            mismatch->check = "guard beside written data";
-            break;
-        case Piece::Kind::alias:
-            mismatch->check = "address-alias sentinel";
-            break;
-        case Piece::Kind::untouched:
-            mismatch->check = "never-written address alias";
-            break;
-    }
-    return std::unexpected(std::move(*mismatch));
-}
+// Bytes of one tile read at once: what they must hold and what they held.
+struct WatchedMemory::ReadBack {
+    struct Region {
+        std::uint16_t tile;
+        std::uint32_t address;
+        std::vector<std::uint8_t> expected;
+        std::vector<std::uint8_t> actual;
+    };
+    // One range of a region compared on its own, named by what it is.
+    struct Checked {
+        std::string check;
+        std::size_t region;
+        std::uint32_t address;
+        std::uint32_t length;
+    };
 
-std::expected<std::size_t, RunnerFailure> WatchedMemory::check(ipu_sim::Device& device) const {
-    std::size_t checked = 0;
+    std::vector<Region> regions;
+    // In the order they are compared.
+    std::vector<Checked> checked;
+};
+
+std::expected<WatchedMemory::ReadBack, RunnerFailure> WatchedMemory::read_back(
+    ipu_sim::Device& device, std::span<const TileExpectation> inputs, bool sentinels_only) const {
+    ReadBack read;
+    const auto add_region = [&](std::uint16_t tile, std::uint32_t address,
+                                std::vector<std::uint8_t> expected) -> DeviceStep {
+        std::vector<std::uint8_t> actual = unlike(expected);
+        const auto done =
+            device.host_read(physical_tile(tile), address, std::span<std::uint8_t>(actual));
+        if (!done) {
+            return std::unexpected(RunnerFailure::device(
+                "D2H read of " + tile_place(tile) + " at " + ipu_text::hex_text(address),
+                done.error()));
+        }
+        read.regions.push_back({tile, address, std::move(expected), std::move(actual)});
+        return {};
+    };
+    for (const TileExpectation& input : inputs) {
+        if (auto step = add_region(input.tile, input.address, input.bytes); !step) {
+            return std::unexpected(std::move(step.error()));
+        }
+        read.checked.push_back({input.check, read.regions.size() - 1, input.address,
+                                static_cast<std::uint32_t>(input.bytes.size())});
+    }
+    std::vector<std::pair<std::size_t, ReadBack::Checked>> data;
+    std::vector<ReadBack::Checked> sentinels;
     for (const WatchedTile& tile : tiles_) {
         const std::span<const Piece> pieces = tile.pieces;
         for (std::size_t first = 0; first < pieces.size();) {
+            if (sentinels_only && pieces[first].kind == Piece::Kind::data) {
+                ++first;
+                continue;
+            }
             std::size_t last = first + 1;
             while (last < pieces.size() &&
-                   pieces[last].range.address == end_of(pieces[last - 1].range)) {
+                   pieces[last].range.address == end_of(pieces[last - 1].range) &&
+                   !(sentinels_only && pieces[last].kind == Piece::Kind::data)) {
                 ++last;
             }
-            if (auto step = check_region(device, tile, pieces.subspan(first, last - first));
+            std::vector<std::uint8_t> expected;
+            for (const Piece& piece : pieces.subspan(first, last - first)) {
+                const std::vector<std::uint8_t> bytes = expected_bytes(tile.tile, piece);
+                expected.insert(expected.end(), bytes.begin(), bytes.end());
+                ReadBack::Checked checked{"", read.regions.size(), piece.range.address,
+                                          piece.range.length};
+                switch (piece.kind) {
+                    case Piece::Kind::data:
+                        checked.check = expectations_[piece.expectation].check;
+                        data.emplace_back(piece.expectation, std::move(checked));
+                        continue;
+                    case Piece::Kind::guard:
+                        checked.check = "guard beside written data";
+                        break;
+                    case Piece::Kind::alias:
+                        checked.check = "address-alias sentinel";
+                        break;
+                    case Piece::Kind::untouched:
+                        checked.check = "never-written address alias";
+                        break;
+                }
+                sentinels.push_back(std::move(checked));
+            }
+            if (auto step = add_region(tile.tile, pieces[first].range.address, std::move(expected));
                 !step) {
                 return std::unexpected(std::move(step.error()));
             }
             first = last;
         }
-        checked += total_bytes_of(tile.pieces);
+    }
+    std::ranges::sort(data, {}, &std::pair<std::size_t, ReadBack::Checked>::first);
+    for (auto& [expectation, checked] : data) {
+        read.checked.push_back(std::move(checked));
+    }
+    read.checked.insert(read.checked.end(), std::make_move_iterator(sentinels.begin()),
+                        std::make_move_iterator(sentinels.end()));
+    return read;
+}
+
+std::optional<Mismatch> WatchedMemory::first_difference(const ReadBack& read,
+                                                        ipu_sim::Device& device,
+                                                        const ipu_sim::Program* program) {
+    for (const ReadBack::Checked& checked : read.checked) {
+        const ReadBack::Region& region = read.regions[checked.region];
+        const std::size_t offset = checked.address - region.address;
+        auto mismatch = first_mismatch(checked.check, region.tile, checked.address,
+                                       std::span(region.expected).subspan(offset, checked.length),
+                                       std::span(region.actual).subspan(offset, checked.length));
+        if (!mismatch) {
+            continue;
+        }
+        ExpectedImage image;
+        for (const ReadBack::Region& each : read.regions) {
+            image.add(each.tile, each.address, each.expected);
+        }
+        // The word that holds the wrong byte and the next one, as far as read.
+        const std::uint32_t word = std::max(region.address, mismatch->address & ~3u);
+        const std::size_t from = word - region.address;
+        const std::span<const std::uint8_t> window =
+            std::span(region.actual)
+                .subspan(from, std::min<std::size_t>(8, region.actual.size() - from));
+        const TileReader reader =
+            [&](TileAddress place,
+                std::uint32_t length) -> std::optional<std::vector<std::uint8_t>> {
+            auto bytes = device.host_read(physical_tile(place.tile), place.address, length);
+            return bytes ? std::optional(std::move(*bytes)) : std::nullopt;
+        };
+        std::vector<std::string> clues;
+        if (program != nullptr) {
+            if (auto sent =
+                    delivery_clue(*program, physical_tile(region.tile), mismatch->address)) {
+                clues.push_back(std::move(*sent));
+            }
+        }
+        if (auto clue = address_clue({region.tile, word}, window, image, reader)) {
+            clues.push_back(std::move(*clue));
+        }
+        for (const std::string& clue : clues) {
+            mismatch->clue += (mismatch->clue.empty() ? "" : "; ") + clue;
+        }
+        return mismatch;
+    }
+    return std::nullopt;
+}
+
+std::expected<std::size_t, RunnerFailure> WatchedMemory::check_landed(
+    ipu_sim::Device& device, std::span<const TileExpectation> inputs) const {
+    const auto read = read_back(device, inputs, true);
+    if (!read) {
+        return std::unexpected(read.error());
+    }
+    if (auto mismatch = first_difference(*read, device, nullptr)) {
+        return std::unexpected(std::move(*mismatch));
+    }
+    std::size_t checked = 0;
+    for (const ReadBack::Region& region : read->regions) {
+        checked += region.actual.size();
     }
     return checked;
+}
+
+std::expected<std::size_t, RunnerFailure> WatchedMemory::check(
+    ipu_sim::Device& device, const ipu_sim::Program& program) const {
+    const auto read = read_back(device, {}, false);
+    if (!read) {
+        return std::unexpected(read.error());
+    }
+    if (auto mismatch = first_difference(*read, device, &program)) {
+        return std::unexpected(std::move(*mismatch));
+    }
+    return checked_bytes();
 }
 
 std::uint64_t WatchedMemory::checked_bytes() const {

@@ -12,18 +12,24 @@ std::expected<GraphTotals, ipu_runner::RunnerFailure> run_graph(const GraphPlan&
     if (auto written = watched.write_sentinels(device); !written) {
         return std::unexpected(std::move(written.error()));
     }
+    std::vector<ipu_runner::TileExpectation> inputs;
     for (const HostInput& input : plan.inputs) {
         if (auto written = ipu_runner::write_tile(device, input.tile, input.address, input.bytes);
             !written) {
             return std::unexpected(std::move(written.error()));
         }
+        inputs.push_back({"input before the program ran", input.tile, input.address, input.bytes});
     }
     device.fence();
+    const auto landed = watched.check_landed(device, inputs);
+    if (!landed) {
+        return std::unexpected(landed.error());
+    }
     const auto cycles = ipu_runner::run_program(device, plan.program, plan.description);
     if (!cycles) {
         return std::unexpected(cycles.error());
     }
-    const auto checked = watched.check(device);
+    const auto checked = watched.check(device, plan.program);
     if (!checked) {
         return std::unexpected(checked.error());
     }

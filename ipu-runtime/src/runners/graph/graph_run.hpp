@@ -16,8 +16,9 @@ struct GraphTotals {
 
 // H2D of sentinels around and at the aliases of every range the plan's
 // expectations cover (ipu_runner::WatchedMemory), then of the plan's inputs, a
-// fence, the program, then D2H and a byte-for-byte check of every expectation and
-// every sentinel. The first mismatch or device refusal ends it.
+// fence, D2H and a check that the inputs and sentinels landed, the program, then
+// D2H and a byte-for-byte check of every expectation and every sentinel. The
+// first mismatch or device refusal ends it.
 std::expected<GraphTotals, ipu_runner::RunnerFailure> run_graph(const GraphPlan& plan,
                                                                 ipu_sim::Device& device);
 

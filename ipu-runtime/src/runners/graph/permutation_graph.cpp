@@ -33,10 +33,13 @@ GraphBuild permutation_graph() {
     plan.program.supersteps.push_back(std::move(step));
 
     const std::vector<std::uint16_t> senders = permutation.senders();
+    // Every block as computed, then as received.
     for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
         plan.expectations.push_back(
             {"own block", tile, send_address,
              ipu_runner::pattern_bytes({block_stream, tile}, send_address, block_bytes)});
+    }
+    for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
         plan.expectations.push_back(
             {"permuted block", tile, receive_address,
              ipu_runner::pattern_bytes({block_stream, senders[tile]}, send_address, block_bytes)});

@@ -75,6 +75,10 @@ GraphBuild reduction_graph() {
     std::vector<std::vector<std::uint32_t>> expected(c600_tile_count);
     // staged[t][j]: the words in slot j of tile t's staging area.
     std::vector<std::vector<std::vector<std::uint32_t>>> staged(c600_tile_count);
+    // When each of those was last written: 2l for the compute phase of level l,
+    // 2l + 1 for its exchange phase. The checks follow the data up the tree.
+    std::vector<std::size_t> summed_at(c600_tile_count, 0);
+    std::vector<std::vector<std::size_t>> staged_at(c600_tile_count);
     ipu_sim::Superstep step{
         .operation = "reduce level 0", .compute = {}, .exchange = {}, .host_sends = {}};
     for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
@@ -93,6 +97,7 @@ GraphBuild reduction_graph() {
                     continue;
                 }
                 step.compute.push_back(sum_codelet(group));
+                summed_at[group.leader] = 2 * l;
                 for (const std::uint16_t member : group.members) {
                     for (std::uint32_t i = 0; i < words; ++i) {
                         expected[group.leader][i] += expected[member][i];
@@ -104,8 +109,10 @@ GraphBuild reduction_graph() {
             for (const ReductionGroup& group : levels[l]) {
                 auto& slots = staged[group.leader];
                 slots.resize(std::max(slots.size(), group.members.size()));
+                staged_at[group.leader].resize(slots.size());
                 for (std::size_t slot = 0; slot < group.members.size(); ++slot) {
                     slots[slot] = expected[group.members[slot]];
+                    staged_at[group.leader][slot] = 2 * l + 1;
                 }
             }
             auto exchange = level_exchange(levels[l]);
@@ -116,13 +123,20 @@ GraphBuild reduction_graph() {
         }
         plan.program.supersteps.push_back(std::move(step));
     }
+    std::vector<std::pair<std::size_t, ipu_runner::TileExpectation>> made;
     for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
-        plan.expectations.push_back({tile == 0 ? "reduced sum" : "partial sum", tile,
-                                     partial_address, bytes_of(expected[tile])});
+        made.push_back({summed_at[tile],
+                        {tile == 0 ? "reduced sum" : "partial sum", tile, partial_address,
+                         bytes_of(expected[tile])}});
         for (std::size_t slot = 0; slot < staged[tile].size(); ++slot) {
-            plan.expectations.push_back(
-                {"staged partial", tile, slot_address(slot), bytes_of(staged[tile][slot])});
+            made.push_back(
+                {staged_at[tile][slot],
+                 {"staged partial", tile, slot_address(slot), bytes_of(staged[tile][slot])}});
         }
+    }
+    std::ranges::stable_sort(made, {}, &std::pair<std::size_t, ipu_runner::TileExpectation>::first);
+    for (auto& [when, expectation] : made) {
+        plan.expectations.push_back(std::move(expectation));
     }
     return plan;
 }

@@ -84,8 +84,11 @@ GraphBuild sparse_compute_exchange_graph() {
     plan.program.supersteps.push_back(std::move(compute_then_exchange));
 
     const std::vector<std::uint16_t> senders = permutation.senders();
+    // Every block as computed, then as received.
     for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
         plan.expectations.push_back({"own block", tile, send_address, final_block(tile)});
+    }
+    for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
         plan.expectations.push_back(
             {"received block", tile, receive_address, final_block(senders[tile])});
     }

@@ -103,7 +103,7 @@ ipu_runner::RunnerOutcome run_host_scenario(const HostScenario& scenario, ipu_si
         }
     }
 
-    auto tiles_checked = watched.check(device);
+    auto tiles_checked = watched.check(device, *program);
     if (!tiles_checked) {
         return std::unexpected(std::move(tiles_checked.error()));
     }

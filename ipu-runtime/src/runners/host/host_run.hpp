@@ -9,7 +9,10 @@ namespace ipu_host_runner {
 // Runs the scenario on `device` and checks every byte it leaves on the tiles and in
 // the host buffer against the host's reference:
 // 1. H2D the sentinels around and at the aliases of every holder tile's ranges
-//    (ipu_runner::WatchedMemory), then, for H2D data, the data; fence.
+//    (ipu_runner::WatchedMemory), then, for H2D data, the data; fence. Nothing is
+//    read back before the program runs: a read would wait for what is in flight,
+//    and a fence that returns too early must show in what the program makes of
+//    the data.
 // 2. Run the program (initialize, compute, relay, tiles sending to the host).
 // 3. D2H every holder tile's data and sentinels, and check the host buffer.
 // Returns the summary line, or the first mismatch or device refusal.

@@ -117,12 +117,17 @@ ipu_runner::RunnerOutcome run_randomized_e2e() {
         return std::unexpected(std::move(written.error()));
     }
     device->fence();
+    const auto landed = watched.check_landed(*device, {});
+    if (!landed) {
+        return std::unexpected(landed.error());
+    }
+    const ipu_runner::ProgramBuild program = build_random_program(graph);
     const auto cycles = ipu_runner::run_built_program(
-        *device, build_random_program(graph), "compiling the random graph", "the random graph");
+        *device, program, "compiling the random graph", "the random graph");
     if (!cycles) {
         return std::unexpected(cycles.error());
     }
-    const auto checked = watched.check(*device);
+    const auto checked = watched.check(*device, *program);
     if (!checked) {
         return std::unexpected(checked.error());
     }

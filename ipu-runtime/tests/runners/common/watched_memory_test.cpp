@@ -50,7 +50,7 @@ TEST(WatchedMemory, PassesWhenOnlyTheDataIsWrittenAndCountsEveryWatchedByte) {
         ASSERT_TRUE(write_tile(run.device, e.tile, e.address, e.bytes).has_value());
     }
     run.device.fence();
-    const auto checked = watched.check(run.device);
+    const auto checked = watched.check(run.device, {});
     ASSERT_TRUE(checked.has_value()) << checked.error().line;
     EXPECT_EQ(*checked, watched.checked_bytes());
     EXPECT_GT(*checked, 64u + 6 + 4);
@@ -92,11 +92,70 @@ TEST(WatchedMemory, NamesWhatAStrayOrMissingWriteHit) {
         const std::uint8_t stray = held ^ 0x10;
         ASSERT_TRUE(write_tile(run.device, c.tile, c.address, {&stray, 1}).has_value());
         run.device.fence();
-        const auto checked = watched.check(run.device);
+        const auto checked = watched.check(run.device, {});
         ASSERT_FALSE(checked.has_value()) << c.line;
         EXPECT_TRUE(checked.error().line.starts_with(c.line)) << checked.error().line;
         EXPECT_TRUE(checked.error().line.ends_with("(bits 0x10)")) << checked.error().line;
     }
+}
+
+// Writes the run's sentinels and data as a run would, then `extra` bytes.
+void write_run(Watched& run, const WatchedMemory& watched, const TileExpectation& extra) {
+    ASSERT_TRUE(watched.write_sentinels(run.device).has_value());
+    for (const TileExpectation& e : run.expectations) {
+        ASSERT_TRUE(write_tile(run.device, e.tile, e.address, e.bytes).has_value());
+    }
+    ASSERT_TRUE(write_tile(run.device, extra.tile, extra.address, extra.bytes).has_value());
+    run.device.fence();
+}
+
+TEST(WatchedMemory, ComparesTheDataBeforeTheSentinelsAndSaysWhereStrayBytesBelong) {
+    Watched run = watched_run();
+    const WatchedMemory watched(run.expectations);
+    // The first 8 bytes of tile 1471's data land again 0x40 further on, in its guard.
+    write_run(run, watched, {"", 1471, 0x60040, pattern_bytes({1, 1471}, 0x60000, 8)});
+    const auto stray = watched.check(run.device, {});
+    ASSERT_FALSE(stray.has_value());
+    EXPECT_TRUE(stray.error().line.starts_with(
+        "guard beside written data: first mismatch at tile 1471 (physical 63, row 0 column 61 "
+        "lane 1), address 0x60040: "))
+        << stray.error().line;
+    EXPECT_TRUE(
+        stray.error().line.ends_with("; these bytes belong at address 0x60000 (address bit 6)"))
+        << stray.error().line;
+
+    // A wrong data byte on tile 3 comes first, although tile 1471's guard is read first.
+    const std::uint8_t wrong = pattern_bytes({1, 3}, 0x12, 1)[0] ^ 1;
+    ASSERT_TRUE(write_tile(run.device, 3, 0x12, {&wrong, 1}).has_value());
+    run.device.fence();
+    const auto both = watched.check(run.device, {});
+    ASSERT_FALSE(both.has_value());
+    EXPECT_TRUE(both.error().line.starts_with("third data: first mismatch at tile 3 ("))
+        << both.error().line;
+}
+
+TEST(WatchedMemory, BeforeTheWorkTheInputsAndSentinelsMustHaveLanded) {
+    const TileExpectation input{"input", 3, 0x10, pattern_bytes({1, 3}, 0x10, 4)};
+    Watched sound = watched_run();
+    const WatchedMemory watched(sound.expectations);
+    write_run(sound, watched, input);
+    const auto landed = watched.check_landed(sound.device, {&input, 1});
+    ASSERT_TRUE(landed.has_value()) << landed.error().line;
+    EXPECT_GT(*landed, 4u);
+
+    // Packets to tile 3 land only after a program has run.
+    Watched late{ipu_sim::Device({.fault = ipu_sim::parse_fault("h2d-payload:delay,tile=" +
+                                                                std::to_string(physical_tile(3)))
+                                               .value(),
+                                  .fault_sink = [](std::string_view) {}}),
+                 sound.expectations};
+    write_run(late, watched, input);
+    const auto missing = watched.check_landed(late.device, {&input, 1});
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_TRUE(missing.error().line.starts_with("input: first mismatch at tile 3 ("))
+        << missing.error().line;
+    EXPECT_TRUE(missing.error().line.ends_with("; it reads as never-written SRAM"))
+        << missing.error().line;
 }
 
 }  // namespace

@@ -50,10 +50,13 @@ TEST(HostRun, InjectedFaultsEndInAMismatchNamingTheCheck) {
         {&local, "h2d-packet-drop", "D2H of the tile under test"},
         {&local, "h2d-late-landing", "host buffer range sent by the tile"},
         {&local, "route-lane-stuck", "D2H of the tile under test"},
-        // The range across 64 KiB lands on 0x0 and over the guard of the range there.
-        {&local, "h2d-payload:wrap,bit=16", "guard beside written data"},
+        // The range across 0x80000 lands on the one across 64 KiB.
+        {&local, "h2d-payload:wrap,bit=16",
+         "D2H of the tile under test: first mismatch at tile 0 (physical 0, row 0 column 0 "
+         "lane 0), address 0xff80: expected 0xa0, actual 0xb0 (bits 0x10); these bytes belong "
+         "at address 0x7ff80"},
         // Reads from 0x1000 up come from 0x0 up.
-        {&local, "d2h-payload:wrap,bit=12", "never-written address alias"},
+        {&local, "d2h-payload:wrap,bit=12", "D2H of the tile under test"},
         {&local, "sram-decode:stuck-1,bit=19", "D2H of the tile under test"},
         {&high_address, "sram-address-alias", "never-written address alias"},
         {&several_tiles, "route-row-stuck", "D2H of the tile under test"},

@@ -22,7 +22,8 @@ TEST(RandomizedE2e, EndsAsItsSeedAndTheDeviceSay) {
         {{{"IPU_RANDOM_SEED", std::to_string(seed)},
           {"IPU_SIM_FAULT", "sram-storage:stuck-1,bit=2,one-in=64,seed=5"}},
          ExitStatus::failed,
-         "window after all phases: first mismatch at tile "},
+         "guard beside written data: first mismatch at tile "},
+        // The sentinels are read back before the program runs.
         {{{"IPU_RANDOM_SEED", std::to_string(seed)}, {"IPU_SIM_FAULT", "d2h-payload:wrap,bit=14"}},
          ExitStatus::failed,
          "address-alias sentinel: first mismatch at tile "},

@@ -10,8 +10,8 @@ namespace ipu_fault_coverage {
 
 // Where a fault is tied to, as far as a first-difference line can name it: the one
 // physical tile its events are restricted to (`tile=N`), and the one SRAM address
-// bit it acts on (an address decoder's bit, or the bit at which a wrap fault's
-// addresses wrap).
+// bit an address decoder's fault acts on. (A wrap at 2^N moves an address by all
+// its bits from N up, so it is tied to no one bit.)
 struct FaultPlace {
     std::optional<std::uint16_t> tile;
     std::optional<std::uint32_t> address_bit;

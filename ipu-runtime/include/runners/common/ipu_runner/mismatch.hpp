@@ -17,12 +17,16 @@ struct Mismatch {
     std::uint32_t address;
     std::uint8_t expected;
     std::uint8_t actual;
+    // What the runner worked out of where the wrong byte came from
+    // (mismatch_clues.hpp); empty when nothing.
+    std::string clue{};
 
     // One line that says where: the logical tile, its physical number and the
     // host route fields of that number, the address, both values and the bits
-    // that differ, for example `D2H: first mismatch at tile 1471 (physical 63,
-    // row 0 column 61 lane 1), address 0x2000: expected 0x5a, actual 0xa5 (bits
-    // 0xff)`. A tile with no physical number is shown without route fields.
+    // that differ, then the clue after "; ", for example `D2H: first mismatch at
+    // tile 1471 (physical 63, row 0 column 61 lane 1), address 0x2000: expected
+    // 0x5a, actual 0xa5 (bits 0xff); it reads as never-written SRAM`. A tile with
+    // no physical number is shown without route fields.
     std::string line() const;
 };
 

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "ipu_runner/mismatch.hpp"
 #include "ipu_runner/tile_io.hpp"
 #include "ipu_sim/codelet.hpp"
+#include "ipu_sim/program.hpp"
 
 namespace ipu_runner {
 
@@ -40,30 +43,46 @@ std::vector<std::uint8_t> sentinel_pattern(std::uint16_t tile, ipu_sim::ByteRang
 // and every alias that lies in an SRAM page (ipu_sim::sram_page_bytes) the tile
 // holds data or guards in. An alias in any other page stays unwritten and must
 // still read as never written (ipu_sim::unwritten_sram_fill), so the run
-// allocates no page of SRAM beyond its own. After the work it reads every
-// tile's data, sentinels and unwritten aliases back in contiguous ranges and
-// compares each byte.
+// allocates no page of SRAM beyond its own. Once the host's writes have landed,
+// and again after the work, it reads the memory back and compares each byte.
+//
+// A mismatch is one line (mismatch.hpp) that names the check of the expectation
+// it falls in, or "guard beside written data", "address-alias sentinel" or
+// "never-written address alias", and ends with the clues to where its bytes came
+// from (mismatch_clues.hpp).
 class WatchedMemory {
   public:
     // `expectations` are the bytes each tile must hold at the end, and the
-    // ranges the run writes; ranges of one tile must not overlap.
+    // ranges the run writes; ranges of one tile must not overlap. Give them in the
+    // order their data is made (inputs before what is computed from them), so that
+    // the first difference is the earliest stage that went wrong.
     explicit WatchedMemory(std::vector<TileExpectation> expectations);
 
     // H2D of every tile's sentinels, not fenced.
     DeviceStep write_sentinels(ipu_sim::Device& device) const;
 
-    // D2H and comparison of every watched byte, tile by tile in order of first
-    // appearance, each tile in address order. A mismatch names the check of the
-    // expectation it falls in, or "guard beside written data", "address-alias
-    // sentinel" or "never-written address alias". Returns the number of bytes
-    // checked.
-    std::expected<std::size_t, RunnerFailure> check(ipu_sim::Device& device) const;
+    // After the host wrote the sentinels and `inputs` (bytes a tile must hold
+    // before the work, inside the ranges of the expectations) and fenced, and
+    // before any program runs: D2H and comparison of each input, then of every
+    // sentinel, tile by tile. A write that has not landed, or landed elsewhere,
+    // shows here, before a program could use or overwrite it. Returns the number
+    // of bytes checked.
+    std::expected<std::size_t, RunnerFailure> check_landed(
+        ipu_sim::Device& device, std::span<const TileExpectation> inputs) const;
+
+    // After the work: D2H of every watched byte, then comparison of the
+    // expectations in their order, then of the sentinels, tile by tile in order of
+    // first appearance, each tile in address order. A mismatch in data that an
+    // exchange of `program` delivered also says where it was sent from. Returns
+    // the number of bytes checked.
+    std::expected<std::size_t, RunnerFailure> check(ipu_sim::Device& device,
+                                                    const ipu_sim::Program& program) const;
 
     // The number of bytes check() reads and compares.
     std::uint64_t checked_bytes() const;
 
   private:
-    // One range of a tile that check() reads, and what it must hold.
+    // One range of a tile that is read back, and what it must hold.
     struct Piece {
         enum class Kind { data, guard, alias, untouched };
         ipu_sim::ByteRange range;
@@ -76,15 +95,26 @@ class WatchedMemory {
         std::vector<Piece> pieces;  // disjoint, in address order
     };
 
+    // Watched bytes as read back from the device (watched_memory.cpp).
+    struct ReadBack;
+
     // The guard, alias and untouched pieces of a tile that holds `data`.
     static std::vector<Piece> sentinel_pieces(std::span<const ipu_sim::ByteRange> data);
 
     // The bytes `piece` of `tile` must hold.
     std::vector<std::uint8_t> expected_bytes(std::uint16_t tile, const Piece& piece) const;
 
-    // Reads `pieces` of `tile`, which follow one another without a gap, at once.
-    DeviceStep check_region(ipu_sim::Device& device, const WatchedTile& tile,
-                            std::span<const Piece> pieces) const;
+    // D2H of `inputs`, then of every piece (only the sentinels when
+    // `sentinels_only`), tile by tile, in ranges as long as the pieces follow one
+    // another.
+    std::expected<ReadBack, RunnerFailure> read_back(ipu_sim::Device& device,
+                                                     std::span<const TileExpectation> inputs,
+                                                     bool sentinels_only) const;
+
+    // The first mismatch of `read`, in the order check() documents, with its
+    // clues; nothing when everything matched.
+    static std::optional<Mismatch> first_difference(const ReadBack& read, ipu_sim::Device& device,
+                                                    const ipu_sim::Program* program);
 
     std::vector<TileExpectation> expectations_;
     std::vector<WatchedTile> tiles_;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace ipu_runner {
+
+// A byte's place: a logical tile and an address in its SRAM.
+struct TileAddress {
+    std::uint16_t tile;
+    std::uint32_t address;
+
+    friend bool operator==(const TileAddress&, const TileAddress&) = default;
+};
+
+// Everything a run expects the tiles it watches to hold, byte by byte: the data
+// it writes and the sentinels around it. Used once a check has failed, to work out
+// where wrong bytes came from.
+class ExpectedImage {
+  public:
+    // The bytes logical `tile` must hold from `address` on. Ranges of one tile
+    // must not overlap.
+    void add(std::uint16_t tile, std::uint32_t address, std::vector<std::uint8_t> bytes);
+
+    // The byte `place` must hold, or nothing when the run does not watch it.
+    std::optional<std::uint8_t> at(TileAddress place) const;
+
+    // The one place from which on `bytes` are expected whole; nothing when they
+    // are expected nowhere, or at several places (a multicast's copies, say), where
+    // they would say nothing about where they came from.
+    std::optional<TileAddress> find(std::span<const std::uint8_t> bytes) const;
+
+  private:
+    // Per tile, its ranges by start address.
+    std::map<std::uint16_t, std::map<std::uint32_t, std::vector<std::uint8_t>>> tiles_;
+};
+
+}  // namespace ipu_runner

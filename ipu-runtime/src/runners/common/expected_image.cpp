@@ -1,0 +1,51 @@
+#include "ipu_runner/expected_image.hpp"
+
+#include <algorithm>
+#include <functional>
+
+namespace ipu_runner {
+
+void ExpectedImage::add(std::uint16_t tile, std::uint32_t address,
+                        std::vector<std::uint8_t> bytes) {
+    tiles_[tile].emplace(address, std::move(bytes));
+}
+
+std::optional<std::uint8_t> ExpectedImage::at(TileAddress place) const {
+    const auto tile = tiles_.find(place.tile);
+    if (tile == tiles_.end()) {
+        return std::nullopt;
+    }
+    auto range = tile->second.upper_bound(place.address);
+    if (range == tile->second.begin()) {
+        return std::nullopt;
+    }
+    --range;
+    const std::uint64_t offset = place.address - range->first;
+    if (offset >= range->second.size()) {
+        return std::nullopt;
+    }
+    return range->second[offset];
+}
+
+std::optional<TileAddress> ExpectedImage::find(std::span<const std::uint8_t> bytes) const {
+    if (bytes.empty()) {
+        return std::nullopt;
+    }
+    const std::boyer_moore_horspool_searcher searcher(bytes.begin(), bytes.end());
+    std::optional<TileAddress> found;
+    for (const auto& [tile, ranges] : tiles_) {
+        for (const auto& [address, expected] : ranges) {
+            for (auto hit = std::search(expected.begin(), expected.end(), searcher);
+                 hit != expected.end(); hit = std::search(hit + 1, expected.end(), searcher)) {
+                if (found) {
+                    return std::nullopt;
+                }
+                found =
+                    TileAddress{tile, address + static_cast<std::uint32_t>(hit - expected.begin())};
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace ipu_runner

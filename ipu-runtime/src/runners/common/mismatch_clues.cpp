@@ -123,4 +123,17 @@ std::optional<std::string> address_clue(TileAddress window, std::span<const std:
     return std::nullopt;
 }
 
+std::string other_tiles_clue(std::span<const std::uint16_t> tiles) {
+    constexpr std::size_t listed = 3;
+    std::string clue = std::to_string(tiles.size()) +
+                       (tiles.size() == 1 ? " more tile differs" : " more tiles differ");
+    if (tiles.size() > listed) {
+        return clue;
+    }
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        clue += (i == 0 ? ": " : (i + 1 == tiles.size() ? " and " : ", ")) + tile_place(tiles[i]);
+    }
+    return clue;
+}
+
 }  // namespace ipu_runner

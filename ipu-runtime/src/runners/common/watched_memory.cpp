@@ -266,50 +266,72 @@ std::expected<WatchedMemory::ReadBack, RunnerFailure> WatchedMemory::read_back(
     return read;
 }
 
+namespace {
+
+using ReadBack = WatchedMemory::ReadBack;
+
+std::optional<Mismatch> compared(const ReadBack& read, const ReadBack::Checked& checked) {
+    const ReadBack::Region& region = read.regions[checked.region];
+    const std::size_t offset = checked.address - region.address;
+    return first_mismatch(checked.check, region.tile, checked.address,
+                          std::span(region.expected).subspan(offset, checked.length),
+                          std::span(region.actual).subspan(offset, checked.length));
+}
+
+}  // namespace
+
 std::optional<Mismatch> WatchedMemory::first_difference(const ReadBack& read,
                                                         ipu_sim::Device& device,
                                                         const ipu_sim::Program* program) {
-    for (const ReadBack::Checked& checked : read.checked) {
-        const ReadBack::Region& region = read.regions[checked.region];
-        const std::size_t offset = checked.address - region.address;
-        auto mismatch = first_mismatch(checked.check, region.tile, checked.address,
-                                       std::span(region.expected).subspan(offset, checked.length),
-                                       std::span(region.actual).subspan(offset, checked.length));
-        if (!mismatch) {
-            continue;
-        }
-        ExpectedImage image;
-        for (const ReadBack::Region& each : read.regions) {
-            image.add(each.tile, each.address, each.expected);
-        }
-        // The word that holds the wrong byte and the next one, as far as read.
-        const std::uint32_t word = std::max(region.address, mismatch->address & ~3u);
-        const std::size_t from = word - region.address;
-        const std::span<const std::uint8_t> window =
-            std::span(region.actual)
-                .subspan(from, std::min<std::size_t>(8, region.actual.size() - from));
-        const TileReader reader =
-            [&](TileAddress place,
-                std::uint32_t length) -> std::optional<std::vector<std::uint8_t>> {
-            auto bytes = device.host_read(physical_tile(place.tile), place.address, length);
-            return bytes ? std::optional(std::move(*bytes)) : std::nullopt;
-        };
-        std::vector<std::string> clues;
-        if (program != nullptr) {
-            if (auto sent =
-                    delivery_clue(*program, physical_tile(region.tile), mismatch->address)) {
-                clues.push_back(std::move(*sent));
-            }
-        }
-        if (auto clue = address_clue({region.tile, word}, window, image, reader)) {
-            clues.push_back(std::move(*clue));
-        }
-        for (const std::string& clue : clues) {
-            mismatch->clue += (mismatch->clue.empty() ? "" : "; ") + clue;
-        }
-        return mismatch;
+    const auto first = std::ranges::find_if(read.checked, [&](const ReadBack::Checked& checked) {
+        return compared(read, checked).has_value();
+    });
+    if (first == read.checked.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    Mismatch mismatch = *compared(read, *first);
+    const ReadBack::Region& region = read.regions[first->region];
+    std::vector<std::string> clues;
+    if (program != nullptr) {
+        if (auto sent = delivery_clue(*program, physical_tile(region.tile), mismatch.address)) {
+            clues.push_back(std::move(*sent));
+        }
+    }
+
+    ExpectedImage image;
+    for (const ReadBack::Region& each : read.regions) {
+        image.add(each.tile, each.address, each.expected);
+    }
+    // The word that holds the wrong byte and the next one, as far as read.
+    const std::uint32_t word = std::max(region.address, mismatch.address & ~3u);
+    const std::size_t from = word - region.address;
+    const std::span<const std::uint8_t> window =
+        std::span(region.actual)
+            .subspan(from, std::min<std::size_t>(8, region.actual.size() - from));
+    const TileReader reader =
+        [&](TileAddress place, std::uint32_t length) -> std::optional<std::vector<std::uint8_t>> {
+        auto bytes = device.host_read(physical_tile(place.tile), place.address, length);
+        return bytes ? std::optional(std::move(*bytes)) : std::nullopt;
+    };
+    if (auto clue = address_clue({region.tile, word}, window, image, reader)) {
+        clues.push_back(std::move(*clue));
+    }
+
+    std::vector<std::uint16_t> others;
+    for (auto checked = std::next(first); checked != read.checked.end(); ++checked) {
+        const std::uint16_t tile = read.regions[checked->region].tile;
+        if (tile != region.tile && std::ranges::find(others, tile) == others.end() &&
+            compared(read, *checked).has_value()) {
+            others.push_back(tile);
+        }
+    }
+    if (!others.empty()) {
+        clues.push_back(other_tiles_clue(others));
+    }
+    for (const std::string& clue : clues) {
+        mismatch.clue += (mismatch.clue.empty() ? "" : "; ") + clue;
+    }
+    return mismatch;
 }
 
 std::expected<std::size_t, RunnerFailure> WatchedMemory::check_landed(

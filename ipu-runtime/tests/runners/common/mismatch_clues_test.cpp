@@ -112,5 +112,17 @@ TEST(DeliveryClue, NamesTheLastTransferThatDeliveredTheByte) {
     EXPECT_EQ(delivery_clue(program, physical_tile(6), 0x8000), std::nullopt);
 }
 
+TEST(OtherTilesClue, ListsAFewTilesAndCountsMany) {
+    const std::vector<std::uint16_t> one{5};
+    EXPECT_EQ(other_tiles_clue(one),
+              "1 more tile differs: tile 5 (physical 130, row 2 column 0 lane 1)");
+    const std::vector<std::uint16_t> three{5, 0, 1471};
+    EXPECT_EQ(other_tiles_clue(three),
+              "3 more tiles differ: tile 5 (physical 130, row 2 column 0 lane 1), tile 0 (physical "
+              "0, row 0 column 0 lane 0) and tile 1471 (physical 63, row 0 column 61 lane 1)");
+    const std::vector<std::uint16_t> four{5, 0, 1471, 2};
+    EXPECT_EQ(other_tiles_clue(four), "4 more tiles differ");
+}
+
 }  // namespace
 }  // namespace ipu_runner

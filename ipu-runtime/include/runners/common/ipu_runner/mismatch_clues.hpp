@@ -45,4 +45,11 @@ using TileReader = std::function<std::optional<std::vector<std::uint8_t>>(TileAd
 std::optional<std::string> address_clue(TileAddress window, std::span<const std::uint8_t> actual,
                                         const ExpectedImage& expected, const TileReader& read);
 
+// The other tiles on which a check found a difference too (`tiles`, not empty), in
+// the order found: "2 more tiles differ: tile 5 (physical 69, ...) and tile 9
+// (physical 133, ...)" for up to three, "57 more tiles differ" beyond. A fault
+// that moves data leaves it wrong in two places, and a fault of one part of the
+// chip leaves few tiles wrong: both show here.
+std::string other_tiles_clue(std::span<const std::uint16_t> tiles);
+
 }  // namespace ipu_runner

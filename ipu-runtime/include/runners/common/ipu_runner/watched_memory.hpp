@@ -95,9 +95,11 @@ class WatchedMemory {
         std::vector<Piece> pieces;  // disjoint, in address order
     };
 
+  public:
     // Watched bytes as read back from the device (watched_memory.cpp).
     struct ReadBack;
 
+  private:
     // The guard, alias and untouched pieces of a tile that holds `data`.
     static std::vector<Piece> sentinel_pieces(std::span<const ipu_sim::ByteRange> data);
 

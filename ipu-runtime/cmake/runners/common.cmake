@@ -7,7 +7,7 @@ add_library(ipu_runner
   src/runners/common/byte_ranges.cpp
   src/runners/common/cycle_accounts.cpp
   src/runners/common/device_settings.cpp
-  src/runners/common/expected_image.cpp
+  src/runners/common/tile_image.cpp
   src/runners/common/mismatch.cpp
   src/runners/common/mismatch_clues.cpp
   src/runners/common/parsers.cpp

@@ -7,10 +7,10 @@
 #include "ipu_exchange/c600_sram.hpp"
 #include "ipu_runner/address_aliases.hpp"
 #include "ipu_runner/byte_ranges.hpp"
-#include "ipu_runner/expected_image.hpp"
 #include "ipu_runner/mismatch_clues.hpp"
 #include "ipu_runner/pattern.hpp"
 #include "ipu_runner/physical_tile.hpp"
+#include "ipu_runner/tile_image.hpp"
 #include "ipu_runner/tile_place.hpp"
 #include "ipu_sim/tile_memory.hpp"
 #include "ipu_text/hex_text.hpp"
@@ -270,12 +270,78 @@ namespace {
 
 using ReadBack = WatchedMemory::ReadBack;
 
+// How many wrong words past the first one a check looks at for one whose bytes
+// name an address bit.
+constexpr std::size_t words_looked_at = 64;
+
 std::optional<Mismatch> compared(const ReadBack& read, const ReadBack::Checked& checked) {
     const ReadBack::Region& region = read.regions[checked.region];
     const std::size_t offset = checked.address - region.address;
     return first_mismatch(checked.check, region.tile, checked.address,
                           std::span(region.expected).subspan(offset, checked.length),
                           std::span(region.actual).subspan(offset, checked.length));
+}
+
+// What a run expected and what it read, as images of the tiles.
+struct Images {
+    TileImage expected;
+    TileImage actual;
+};
+
+Images images_of(const ReadBack& read) {
+    Images images;
+    for (const ReadBack::Region& region : read.regions) {
+        images.expected.add(region.tile, region.address, region.expected);
+        images.actual.add(region.tile, region.address, region.actual);
+    }
+    return images;
+}
+
+// The clue of the wrong byte at `address` of `region`: from the word that holds
+// it and the next one, as far as read.
+std::optional<AddressClue> clue_at(const ReadBack::Region& region, std::uint32_t address,
+                                   const TileImage& expected, ipu_sim::Device& device) {
+    const std::uint32_t word = std::max(region.address, address & ~3u);
+    const std::size_t from = word - region.address;
+    const std::span<const std::uint8_t> window =
+        std::span(region.actual)
+            .subspan(from, std::min<std::size_t>(8, region.actual.size() - from));
+    const TileReader reader =
+        [&](TileAddress place, std::uint32_t length) -> std::optional<std::vector<std::uint8_t>> {
+        auto bytes = device.host_read(physical_tile(place.tile), place.address, length);
+        return bytes ? std::optional(std::move(*bytes)) : std::nullopt;
+    };
+    return address_clue({region.tile, word}, window, expected, reader);
+}
+
+// The first of the next wrong words, from `first` on, whose clue names an address
+// bit, as "at address 0x4400: these bytes belong at ..." (led by the tile when it
+// is not `tile`).
+std::optional<std::string> bit_clue_further(const ReadBack& read,
+                                            std::span<const ReadBack::Checked> checked,
+                                            std::uint16_t tile, const TileImage& expected,
+                                            ipu_sim::Device& device) {
+    std::size_t looked_at = 0;
+    for (const ReadBack::Checked& piece : checked) {
+        const ReadBack::Region& region = read.regions[piece.region];
+        const std::size_t begin = piece.address - region.address;
+        for (std::size_t at = begin; at < begin + piece.length && looked_at < words_looked_at;
+             ++at) {
+            if (region.expected[at] == region.actual[at]) {
+                continue;
+            }
+            const auto address = static_cast<std::uint32_t>(region.address + at);
+            ++looked_at;
+            if (const auto clue = clue_at(region, address, expected, device);
+                clue && clue->names_bit) {
+                const std::string where =
+                    region.tile == tile ? "" : "on " + tile_place(region.tile) + " ";
+                return where + "at address " + ipu_text::hex_text(address) + ": " + clue->text;
+            }
+            at |= 3;  // on to the next word
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -291,30 +357,27 @@ std::optional<Mismatch> WatchedMemory::first_difference(const ReadBack& read,
     }
     Mismatch mismatch = *compared(read, *first);
     const ReadBack::Region& region = read.regions[first->region];
+    const Images images = images_of(read);
     std::vector<std::string> clues;
     if (program != nullptr) {
-        if (auto sent = delivery_clue(*program, physical_tile(region.tile), mismatch.address)) {
-            clues.push_back(std::move(*sent));
+        if (const auto delivery =
+                last_delivery(*program, physical_tile(region.tile), mismatch.address)) {
+            clues.push_back(delivery_clue(*delivery));
+            if (auto partners = partner_clue(*program, *delivery, region.tile, images.expected,
+                                             images.actual)) {
+                clues.push_back(std::move(*partners));
+            }
         }
     }
-
-    ExpectedImage image;
-    for (const ReadBack::Region& each : read.regions) {
-        image.add(each.tile, each.address, each.expected);
+    const auto clue = clue_at(region, mismatch.address, images.expected, device);
+    if (clue) {
+        clues.push_back(clue->text);
     }
-    // The word that holds the wrong byte and the next one, as far as read.
-    const std::uint32_t word = std::max(region.address, mismatch.address & ~3u);
-    const std::size_t from = word - region.address;
-    const std::span<const std::uint8_t> window =
-        std::span(region.actual)
-            .subspan(from, std::min<std::size_t>(8, region.actual.size() - from));
-    const TileReader reader =
-        [&](TileAddress place, std::uint32_t length) -> std::optional<std::vector<std::uint8_t>> {
-        auto bytes = device.host_read(physical_tile(place.tile), place.address, length);
-        return bytes ? std::optional(std::move(*bytes)) : std::nullopt;
-    };
-    if (auto clue = address_clue({region.tile, word}, window, image, reader)) {
-        clues.push_back(std::move(*clue));
+    if (!clue || !clue->names_bit) {
+        const std::span<const ReadBack::Checked> rest(first, read.checked.end());
+        if (auto further = bit_clue_further(read, rest, region.tile, images.expected, device)) {
+            clues.push_back(std::move(*further));
+        }
     }
 
     std::vector<std::uint16_t> others;
@@ -328,8 +391,8 @@ std::optional<Mismatch> WatchedMemory::first_difference(const ReadBack& read,
     if (!others.empty()) {
         clues.push_back(other_tiles_clue(others));
     }
-    for (const std::string& clue : clues) {
-        mismatch.clue += (mismatch.clue.empty() ? "" : "; ") + clue;
+    for (const std::string& text : clues) {
+        mismatch.clue += (mismatch.clue.empty() ? "" : "; ") + text;
     }
     return mismatch;
 }

@@ -18,8 +18,8 @@ Bytes pattern(std::uint16_t tile, std::uint32_t address, std::size_t length) {
 
 // Tile 1 expects a pattern at 0x1000 and 0x3000, tile 2 its own at 0x1000 and a
 // copy of tile 1's 0x1000 block at 0x2000 (as a multicast would leave it).
-ExpectedImage image() {
-    ExpectedImage expected;
+TileImage image() {
+    TileImage expected;
     expected.add(1, 0x1000, pattern(1, 0x1000, 0x100));
     expected.add(1, 0x3000, pattern(1, 0x3000, 0x40));
     expected.add(2, 0x1000, pattern(2, 0x1000, 0x100));
@@ -27,8 +27,8 @@ ExpectedImage image() {
     return expected;
 }
 
-TEST(ExpectedImage, KnowsEveryWatchedByteAndFindsOnlyUniqueHomes) {
-    const ExpectedImage expected = image();
+TEST(TileImage, KnowsEveryWatchedByteAndFindsOnlyUniqueHomes) {
+    const TileImage expected = image();
     EXPECT_EQ(expected.at({1, 0x1005}), pattern(1, 0x1005, 1)[0]);
     EXPECT_EQ(expected.at({2, 0x20ff}), pattern(1, 0x10ff, 1)[0]);
     EXPECT_EQ(expected.at({1, 0x1100}), std::nullopt);
@@ -43,7 +43,7 @@ TEST(ExpectedImage, KnowsEveryWatchedByteAndFindsOnlyUniqueHomes) {
 }
 
 TEST(AddressClue, SaysWhereWrongBytesBelongOrWhereTheRightOnesWent) {
-    const ExpectedImage expected = image();
+    const TileImage expected = image();
     // The device holds tile 1's bytes for 0x3000 at 0x1000 (bit 13 of 0x3000 lost).
     const std::map<std::uint32_t, Bytes> device_tile_1 = {{0x1000, pattern(1, 0x3000, 4)}};
     const TileReader reader = [&](TileAddress place, std::uint32_t length) -> std::optional<Bytes> {
@@ -60,15 +60,18 @@ TEST(AddressClue, SaysWhereWrongBytesBelongOrWhereTheRightOnesWent) {
         TileAddress window;
         Bytes actual;
         std::optional<std::string> clue;
+        bool names_bit = false;
     } cases[] = {
         {"bytes of 0x1020 read at 0x1000",
          {1, 0x1000},
          pattern(1, 0x1020, 8),
-         "these bytes belong at address 0x1020 (address bit 5)"},
+         "these bytes belong at address 0x1020 (address bit 5)",
+         true},
         {"bytes of 0x3000 missing there",
          {1, 0x3000},
          Bytes(8, 0xa5),
-         "the bytes meant for it are at address 0x1000 (address bit 13)"},
+         "the bytes meant for it are at address 0x1000 (address bit 13)",
+         true},
         {"bytes of tile 2 on tile 1",
          {1, 0x3008},
          pattern(2, 0x1080, 8),
@@ -82,34 +85,69 @@ TEST(AddressClue, SaysWhereWrongBytesBelongOrWhereTheRightOnesWent) {
         {"bytes all alike", {2, 0x1010}, Bytes(8, 0x00), std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(address_clue(c.window, c.actual, expected, reader), c.clue) << c.what;
+        const auto clue = address_clue(c.window, c.actual, expected, reader);
+        ASSERT_EQ(clue.has_value(), c.clue.has_value()) << c.what;
+        if (clue) {
+            EXPECT_EQ(clue->text, *c.clue) << c.what;
+            EXPECT_EQ(clue->names_bit, c.names_bit) << c.what;
+        }
     }
 }
 
-TEST(DeliveryClue, NamesTheLastTransferThatDeliveredTheByte) {
-    const std::uint16_t receiver = physical_tile(5);
+// Tile 5 receives 256 bytes from tile 12 in superstep 0, then 16 bytes from tile
+// 700 and 16 from tile 9 into that range in superstep 1.
+ipu_sim::Program deliveries_to_tile_5() {
     const auto transfer = [&](std::uint16_t sender, std::uint32_t source, std::uint32_t length,
                               std::uint32_t address) {
         return ipu_exchange::ExchangeTransfer{
-            physical_tile(sender), source, length, {{receiver, address}}};
+            physical_tile(sender), source, length, {{physical_tile(5), address}}};
     };
     ipu_sim::Program program;
-    for (const auto& transfers : {std::vector{transfer(12, 0x4000, 256, 0x8000)},
-                                  std::vector{transfer(700, 0x100, 16, 0x8080)}}) {
+    for (const auto& transfers :
+         {std::vector{transfer(12, 0x4000, 256, 0x8000)},
+          std::vector{transfer(700, 0x100, 16, 0x8080), transfer(9, 0x200, 16, 0x8090)}}) {
         program.supersteps.push_back(
             {.operation = "step",
              .compute = {},
              .exchange = ipu_exchange::ExchangeSchedule::compile(transfers).value(),
              .host_sends = {}});
     }
-    EXPECT_EQ(delivery_clue(program, receiver, 0x8085),
+    return program;
+}
+
+TEST(DeliveryClue, NamesTheLastTransferThatDeliveredTheByte) {
+    const ipu_sim::Program program = deliveries_to_tile_5();
+    const auto last = last_delivery(program, physical_tile(5), 0x8085);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(delivery_clue(*last),
               "received in superstep 1 from tile 700 (physical 1117, row 17 column 29 lane 0) "
               "address 0x105");
-    EXPECT_EQ(delivery_clue(program, receiver, 0x80ff),
+    const auto first = last_delivery(program, physical_tile(5), 0x80ff);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(delivery_clue(*first),
               "received in superstep 0 from tile 12 (physical 384, row 6 column 0 lane 0) "
               "address 0x40ff");
-    EXPECT_EQ(delivery_clue(program, receiver, 0x8100), std::nullopt);
-    EXPECT_EQ(delivery_clue(program, physical_tile(6), 0x8000), std::nullopt);
+    EXPECT_FALSE(last_delivery(program, physical_tile(5), 0x8100).has_value());
+    EXPECT_FALSE(last_delivery(program, physical_tile(6), 0x8000).has_value());
+}
+
+TEST(PartnerClue, NamesTheOtherSendersIntoTheTileWhoseBytesDifferToo) {
+    const ipu_sim::Program program = deliveries_to_tile_5();
+    TileImage expected;
+    expected.add(5, 0x8000, pattern(5, 0x8000, 256));
+    TileImage sound;
+    sound.add(5, 0x8000, pattern(5, 0x8000, 256));
+    const Delivery from_700 = *last_delivery(program, physical_tile(5), 0x8080);
+    EXPECT_EQ(partner_clue(program, from_700, 5, expected, sound), std::nullopt);
+
+    Bytes collided = pattern(5, 0x8000, 256);
+    collided[0x80] ^= 1;
+    collided[0x95] ^= 1;
+    TileImage actual;
+    actual.add(5, 0x8000, collided);
+    EXPECT_EQ(partner_clue(program, from_700, 5, expected, actual),
+              "in that superstep the bytes from tile 9 (physical 258, row 4 column 0 lane 1) "
+              "differ too");
 }
 
 TEST(OtherTilesClue, ListsAFewTilesAndCountsMany) {

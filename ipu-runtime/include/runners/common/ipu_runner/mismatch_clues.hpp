@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ipu_runner/expected_image.hpp"
+#include "ipu_runner/tile_image.hpp"
 #include "ipu_sim/program.hpp"
 
 namespace ipu_runner {
@@ -16,21 +16,48 @@ namespace ipu_runner {
 // the card's owner needs to know which tile, which path or which address bit is
 // broken, and the tile where a difference shows is often not the one at fault.
 
-// Where the byte at `address` of physical tile `physical` last came from in
-// `program`: the last transfer that delivers it, as "received in superstep 2 from
-// tile 12 (physical 548, row 8 column 36 lane 0) address 0x4010" (the sender's
-// address of that very byte). Nothing when no transfer delivers it.
-std::optional<std::string> delivery_clue(const ipu_sim::Program& program, std::uint16_t physical,
-                                         std::uint32_t address);
+// The transfer of a program that last delivered a byte.
+struct Delivery {
+    std::size_t superstep;
+    std::size_t transfer;          // index in the superstep's exchange
+    std::uint16_t sender;          // physical
+    std::uint32_t source_address;  // the sender's address of that very byte
+};
+
+// The last transfer of `program` that delivers the byte at `address` of physical
+// tile `physical`; nothing when no transfer delivers it.
+std::optional<Delivery> last_delivery(const ipu_sim::Program& program, std::uint16_t physical,
+                                      std::uint32_t address);
+
+// "received in superstep 2 from tile 12 (physical 548, row 8 column 36 lane 0)
+// address 0x4010".
+std::string delivery_clue(const Delivery& delivery);
+
+// The other transfers of the delivery's superstep into the same tile (logical
+// `tile`) whose copies differ between `expected` and `actual` too, as "in that
+// superstep the bytes from tile 7 (physical ...) differ too" (up to three senders,
+// counted beyond); nothing when none does. Streams that meet at one port corrupt
+// each other, and a transfer sent at the wrong time shows in its partner's bytes.
+std::optional<std::string> partner_clue(const ipu_sim::Program& program, const Delivery& delivery,
+                                        std::uint16_t tile, const TileImage& expected,
+                                        const TileImage& actual);
 
 // Reads `length` bytes of a logical tile's SRAM from the device; nothing when the
 // device refuses.
 using TileReader = std::function<std::optional<std::vector<std::uint8_t>>(TileAddress place,
                                                                           std::uint32_t length)>;
 
-// What the bytes read around a wrong one say, given `actual`: the bytes read from
-// `window` on (the 32-bit word holding the wrong byte, and up to one word more).
-// Tried in this order, the first that holds is the clue:
+// What the bytes read around a wrong one say.
+struct AddressClue {
+    std::string text;
+    // Whether it names one address bit: the bytes are where they would be with
+    // that bit flipped.
+    bool names_bit;
+};
+
+// The clue of `actual`: the bytes read from `window` on (the 32-bit word holding
+// the wrong byte, and up to one word more). Tried in this order, the first that
+// holds is the clue:
 //   - they are the bytes expected at the window's address with one address bit
 //     (2 to 19) flipped: "these bytes belong at address 0x3f20 (address bit 5)";
 //   - the bytes expected in the window's word are found, read from the device, at
@@ -42,8 +69,8 @@ using TileReader = std::function<std::optional<std::vector<std::uint8_t>>(TileAd
 //   - they all read as SRAM never written: "it reads as never-written SRAM".
 // Bytes that are all alike say nothing of where they belong and are never matched.
 // Nothing when no clue holds (a flipped data bit, for one).
-std::optional<std::string> address_clue(TileAddress window, std::span<const std::uint8_t> actual,
-                                        const ExpectedImage& expected, const TileReader& read);
+std::optional<AddressClue> address_clue(TileAddress window, std::span<const std::uint8_t> actual,
+                                        const TileImage& expected, const TileReader& read);
 
 // The other tiles on which a check found a difference too (`tiles`, not empty), in
 // the order found: "2 more tiles differ: tile 5 (physical 69, ...) and tile 9

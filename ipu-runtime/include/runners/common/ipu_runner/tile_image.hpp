@@ -16,17 +16,20 @@ struct TileAddress {
     friend bool operator==(const TileAddress&, const TileAddress&) = default;
 };
 
-// Everything a run expects the tiles it watches to hold, byte by byte: the data
-// it writes and the sentinels around it. Used once a check has failed, to work out
-// where wrong bytes came from.
-class ExpectedImage {
+// Bytes of the tiles a run watches, by place: what the run expects them to hold
+// (the data it writes and the sentinels around it), or what it read back. Used
+// once a check has failed, to work out where wrong bytes came from.
+class TileImage {
   public:
-    // The bytes logical `tile` must hold from `address` on. Ranges of one tile
-    // must not overlap.
+    // The bytes logical `tile` holds from `address` on. Ranges of one tile must
+    // not overlap.
     void add(std::uint16_t tile, std::uint32_t address, std::vector<std::uint8_t> bytes);
 
-    // The byte `place` must hold, or nothing when the run does not watch it.
+    // The byte at `place`, or nothing when the image does not hold it.
     std::optional<std::uint8_t> at(TileAddress place) const;
+
+    // The `length` bytes from `place` on, when the image holds them all.
+    std::optional<std::vector<std::uint8_t>> bytes(TileAddress place, std::uint32_t length) const;
 
     // The one place from which on `bytes` are expected whole; nothing when they
     // are expected nowhere, or at several places (a multicast's copies, say), where

@@ -1,16 +1,15 @@
-#include "ipu_runner/expected_image.hpp"
+#include "ipu_runner/tile_image.hpp"
 
 #include <algorithm>
 #include <functional>
 
 namespace ipu_runner {
 
-void ExpectedImage::add(std::uint16_t tile, std::uint32_t address,
-                        std::vector<std::uint8_t> bytes) {
+void TileImage::add(std::uint16_t tile, std::uint32_t address, std::vector<std::uint8_t> bytes) {
     tiles_[tile].emplace(address, std::move(bytes));
 }
 
-std::optional<std::uint8_t> ExpectedImage::at(TileAddress place) const {
+std::optional<std::uint8_t> TileImage::at(TileAddress place) const {
     const auto tile = tiles_.find(place.tile);
     if (tile == tiles_.end()) {
         return std::nullopt;
@@ -27,7 +26,20 @@ std::optional<std::uint8_t> ExpectedImage::at(TileAddress place) const {
     return range->second[offset];
 }
 
-std::optional<TileAddress> ExpectedImage::find(std::span<const std::uint8_t> bytes) const {
+std::optional<std::vector<std::uint8_t>> TileImage::bytes(TileAddress place,
+                                                          std::uint32_t length) const {
+    std::vector<std::uint8_t> held;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        const auto byte = at({place.tile, place.address + i});
+        if (!byte) {
+            return std::nullopt;
+        }
+        held.push_back(*byte);
+    }
+    return held;
+}
+
+std::optional<TileAddress> TileImage::find(std::span<const std::uint8_t> bytes) const {
     if (bytes.empty()) {
         return std::nullopt;
     }

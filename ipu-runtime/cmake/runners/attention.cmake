@@ -19,6 +19,7 @@ add_runner(ipu-attention-f16-e2e
     attention_plan_test.cpp
     flash_attention_test.cpp
     fp16_rounding_test.cpp
+    output_bits_test.cpp
 )
 
 runner_e2e_test(runner.attention ipu-attention-f16-e2e 0)

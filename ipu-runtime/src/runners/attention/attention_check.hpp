@@ -24,7 +24,7 @@ namespace ipu_attention {
 //    boundary, on 90% to 95% of the outputs.
 // 2. At most 1/128 of the outputs may differ from RN(x). An output differs only
 //    where x lies within the kernel's actual error of a boundary; that error is
-//    at most 1.3e-6 (0.003 ulp) for these shapes, so under 0.6% of the outputs
+//    at most 0.003 ulp for these shapes, so under 0.6% of the outputs
 //    could ever differ, and 0.01% to 0.04% do. This keeps one-ulp errors on many
 //    outputs failing even where the bound of 1 would allow them.
 inline constexpr std::size_t allowed_share_not_correctly_rounded = 128;  // 1 in 128

@@ -16,9 +16,6 @@ namespace {
 using ipu_runner::RunnerFailure;
 using Failure = std::unexpected<RunnerFailure>;
 
-// Seed of the first shape's inputs; each further shape takes the next one.
-constexpr std::uint64_t input_seed = 0x6174746e;  // "attn"
-
 std::span<const std::uint8_t> bytes_of(std::span<const _Float16> values) {
     return {reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()};
 }
@@ -59,10 +56,10 @@ std::vector<_Float16> output_tensor(std::span<const std::uint8_t> bytes) {
 }
 
 // Runs one shape and returns its report line.
-std::expected<std::string, RunnerFailure> check_shape(const AttentionShape& shape,
-                                                      std::uint64_t seed, ipu_sim::Device& device) {
+std::expected<std::string, RunnerFailure> check_shape(std::size_t index, ipu_sim::Device& device) {
+    const AttentionInputs inputs = encoder_inputs(index);
+    const AttentionShape& shape = inputs.shape;
     const AttentionPlan plan = plan_attention(shape);
-    const AttentionInputs inputs = make_attention_inputs(shape, seed);
     if (auto written = write_inputs(plan, inputs, device); !written) {
         return Failure(std::move(written.error()));
     }
@@ -93,7 +90,7 @@ std::expected<std::string, RunnerFailure> check_shape(const AttentionShape& shap
 ipu_runner::RunnerOutcome run_attention(ipu_sim::Device& device, const ShapeReport& report) {
     const auto shapes = encoder_shapes();
     for (std::size_t index = 0; index < shapes.size(); ++index) {
-        const auto line = check_shape(shapes[index], input_seed + index, device);
+        const auto line = check_shape(index, device);
         if (!line) {
             return Failure(line.error());
         }

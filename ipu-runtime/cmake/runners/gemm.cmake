@@ -26,6 +26,7 @@ add_runner(ipu-gemm-e2e
     gemm_settings_test.cpp
     profile_check_test.cpp
     profile_file_test.cpp
+    result_bits_test.cpp
 )
 
 # End to end: first the suite's GEMM case, then its profile read back through the

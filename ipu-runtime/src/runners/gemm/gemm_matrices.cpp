@@ -8,6 +8,9 @@
 namespace ipu_gemm {
 namespace {
 
+// Seed of the runner's operands; any value would do, a fixed one makes runs comparable.
+constexpr std::uint64_t runner_seed = 0x67656d6d;  // "gemm"
+
 // Exponents of the operands' elements, from smallest to largest.
 constexpr int smallest_exponent = -4;
 constexpr int largest_exponent = 0;
@@ -59,6 +62,10 @@ GemmInputs make_gemm_inputs(std::uint32_t dimension, std::uint64_t seed) {
     Matrix a = full_significand_matrix(generator, dimension);
     Matrix b = full_significand_matrix(generator, dimension);
     return GemmInputs{std::move(a), std::move(b)};
+}
+
+GemmInputs runner_inputs(std::uint32_t dimension) {
+    return make_gemm_inputs(dimension, runner_seed);
 }
 
 std::vector<float> extract_block(const Matrix& matrix, const GemmPlan& plan, BlockCoordinate at) {

@@ -20,9 +20,6 @@ namespace {
 
 using ipu_runner::RunnerFailure;
 
-// Seed of the operands; any value would do, a fixed one makes runs comparable.
-constexpr std::uint64_t operand_seed = 0x67656d6d;  // "gemm"
-
 using Failure = std::unexpected<RunnerFailure>;
 
 std::vector<std::uint8_t> bytes_of(std::span<const float> values) {
@@ -148,7 +145,7 @@ std::expected<std::optional<PendingProfileFile>, RunnerFailure> open_profile_fil
 ipu_runner::RunnerOutcome run_gemm(const GemmSettings& settings, ipu_sim::Device& device,
                                    std::optional<PendingProfileFile> profile) {
     const GemmPlan& plan = settings.plan;
-    const GemmInputs inputs = make_gemm_inputs(plan.dimension, operand_seed);
+    const GemmInputs inputs = runner_inputs(plan.dimension);
 
     if (auto written = write_operands(plan, inputs, device); !written) {
         return Failure(std::move(written.error()));

@@ -17,6 +17,7 @@ add_runner(ipu-attention-f16-e2e
   TESTS
     attention_check_test.cpp
     attention_plan_test.cpp
+    attention_run_test.cpp
     flash_attention_test.cpp
     fp16_rounding_test.cpp
     output_bits_test.cpp

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "attention_plan.hpp"
-#include "attention_runner.hpp"
 #include "flash_attention.hpp"
 
 namespace ipu_attention {
@@ -123,31 +122,6 @@ TEST(JudgeComparison, NamesTheOutputTheExactValueAndTheAllowedInterval) {
               "batch 0, head 0, token 0, feature 0: output 1.000977 (0x3c01) is not the FP16 "
               "rounding of a value within the error bound 1.53e-05 of the exact 1.00012207 "
               "(0x3c00)");
-}
-
-// On the device: outputs with low significand bits cleared, the lowest bit of a
-// few outputs flipped, and a receiver left out of the multicast of keys and
-// values all end the run on the first shape.
-TEST(AttentionRun, DeviceFaultsFailTheFirstShape) {
-    for (const std::string_view fault :
-         {"fp16-accumulation", "compute-f16:flip,bit=0,one-in=4096", "multicast-receiver-drop"}) {
-        SCOPED_TRACE(std::string(fault));
-        std::vector<std::string> reports;
-        std::vector<std::string> lines;
-        ipu_sim::Device device(ipu_sim::DeviceConfig{
-            .fault = ipu_sim::parse_fault(fault).value(),
-            .fault_sink = [&](std::string_view line) { reports.emplace_back(line); },
-            .record_steps = false});
-        const auto outcome =
-            run_attention(device, [&](const std::string& line) { lines.push_back(line); });
-        ASSERT_FALSE(outcome.has_value());
-        EXPECT_EQ(outcome.error().status, ipu_runner::ExitStatus::failed);
-        EXPECT_EQ(outcome.error().line.rfind(describe(encoder_shapes()[0]) + ": batch 0, head ", 0),
-                  0u)
-            << outcome.error().line;
-        EXPECT_TRUE(lines.empty());
-        EXPECT_EQ(reports.size(), 1u);
-    }
 }
 
 }  // namespace

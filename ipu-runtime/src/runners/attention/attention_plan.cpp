@@ -17,6 +17,16 @@ std::uint16_t AttentionPlan::tile(std::uint32_t head, std::uint32_t block) const
     return static_cast<std::uint16_t>(item * ipu_exchange::c600_tile_count / tile_count());
 }
 
+TilePlace AttentionPlan::output_place(std::size_t index) const {
+    const std::size_t d = shape.head_dim;
+    const auto head = static_cast<std::uint32_t>(index / shape.head_elements());
+    const std::size_t token = index / d % shape.sequence;
+    const std::size_t row_in_block = token % query_block;
+    return TilePlace{
+        tile(head, static_cast<std::uint32_t>(token / query_block)),
+        output_address() + static_cast<std::uint32_t>((row_in_block * d + index % d) * 2)};
+}
+
 AttentionPlan plan_attention(const AttentionShape& shape) {
     const AttentionPlan plan{shape, 32, 64};
     assert(plan.tile_count() <= ipu_exchange::c600_tile_count);

@@ -76,7 +76,7 @@ std::expected<std::string, RunnerFailure> check_shape(std::size_t index, ipu_sim
 
     const auto output = output_tensor(device.host_buffer(output_buffer));
     const AttentionComparison comparison = compare_with_reference(inputs, plan.key_block, output);
-    if (const auto failure = judge_comparison(shape, comparison)) {
+    if (const auto failure = judge_comparison(plan, comparison)) {
         return Failure(
             RunnerFailure(ipu_runner::ExitStatus::failed, describe(shape) + ": " + *failure));
     }

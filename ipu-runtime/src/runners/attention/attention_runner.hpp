@@ -14,7 +14,9 @@ namespace ipu_attention {
 // against the double-precision reference judged against the pass criterion of
 // attention_check.hpp. Hands `report` one line per shape that passed (its shape,
 // the comparison's figures, tiles and cycles). Returns the summary line, or the first
-// failure: a refused step or an output outside the criterion (status 1).
+// failure: a refused step or an output outside the criterion (status 1), the
+// latter named by its shape, its place in the tensor, the tile that computed it
+// and its address there (judge_comparison).
 using ShapeReport = std::function<void(const std::string& line)>;
 ipu_runner::RunnerOutcome run_attention(ipu_sim::Device& device, const ShapeReport& report);
 

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "../faulty_run.hpp"
+#include "attention_plan.hpp"
 #include "attention_runner.hpp"
 #include "attention_shape.hpp"
+#include "ipu_runner/physical_tile.hpp"
 
 namespace ipu_attention {
 namespace {
@@ -46,6 +48,24 @@ TEST(AttentionRun, EveryStuckOutputBitChangesOutputsAndFails) {
             EXPECT_EQ(run.activations.size(), 1u) << fault;
             EXPECT_EQ(run.status, ExitStatus::failed) << fault << ": " << run.line;
         }
+    }
+}
+
+// An exponent bit flipped in every output of one tile, the last of each shape in
+// turn: the run fails on the first shape that uses the tile, naming it by its
+// physical number.
+TEST(AttentionRun, AWrongOutputNamesTheTileThatComputedIt) {
+    for (const AttentionShape& shape : encoder_shapes()) {
+        const AttentionPlan plan = plan_attention(shape);
+        const std::uint16_t physical = ipu_runner::physical_tile(plan.tile(
+            static_cast<std::uint32_t>(shape.head_count() - 1), plan.blocks_per_head() - 1));
+        const std::string fault = "compute-f16:flip,bit=12,tile=" + std::to_string(physical);
+        const FaultyRun run = run_with_fault(fault, [](ipu_sim::Device& device) {
+            return run_attention(device, [](const std::string&) {});
+        });
+        EXPECT_EQ(run.status, ExitStatus::failed) << fault;
+        EXPECT_NE(run.line.find("(physical " + std::to_string(physical) + ", "), std::string::npos)
+            << fault << ": " << run.line;
     }
 }
 

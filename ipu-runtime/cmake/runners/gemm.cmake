@@ -6,6 +6,7 @@ add_runner(ipu-gemm-e2e
   SOURCES
     cycle_profile.cpp
     gemm_annotations.cpp
+    gemm_data_flow.cpp
     gemm_kernels.cpp
     gemm_matrices.cpp
     gemm_plan.cpp

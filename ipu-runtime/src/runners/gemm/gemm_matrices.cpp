@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "ipu_scenario/scenario_generator.hpp"
 
@@ -75,6 +76,14 @@ std::vector<float> extract_block(const Matrix& matrix, const GemmPlan& plan, Blo
                     block.begin() + row.block_offset);
     });
     return block;
+}
+
+std::vector<std::uint8_t> extract_block_bytes(const Matrix& matrix, const GemmPlan& plan,
+                                              BlockCoordinate at) {
+    const std::vector<float> block = extract_block(matrix, plan, at);
+    std::vector<std::uint8_t> bytes(block.size() * sizeof(float));
+    std::memcpy(bytes.data(), block.data(), bytes.size());
+    return bytes;
 }
 
 void insert_block(Matrix& matrix, const GemmPlan& plan, BlockCoordinate at,

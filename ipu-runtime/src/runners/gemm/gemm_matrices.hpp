@@ -38,6 +38,10 @@ GemmInputs runner_inputs(std::uint32_t dimension);
 // zeros where the block reaches past the matrix.
 std::vector<float> extract_block(const Matrix& matrix, const GemmPlan& plan, BlockCoordinate at);
 
+// The bytes of extract_block as a tile holds them, FP32 little-endian.
+std::vector<std::uint8_t> extract_block_bytes(const Matrix& matrix, const GemmPlan& plan,
+                                              BlockCoordinate at);
+
 // Writes the part of `block` that lies inside the matrix back to block `at`.
 void insert_block(Matrix& matrix, const GemmPlan& plan, BlockCoordinate at,
                   std::span<const float> block);

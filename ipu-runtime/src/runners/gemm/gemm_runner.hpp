@@ -18,7 +18,11 @@ namespace ipu_gemm {
 // profile of all 1472 tiles, checked against the program and the device's own
 // counters (profile_check.hpp), committed to `profile`. Returns the summary line,
 // or the first failure: a refused step, a mismatch or a profile that disagrees
-// with the run (status 1), or a profile that cannot be written (status 2).
+// with the run (status 1), or a profile that cannot be written (status 2). A
+// mismatch names the first wrong byte of the output block on its output tile,
+// then where the data went wrong, found by reading back the copies it was made
+// from (gemm_data_flow.hpp): on its way to the host, or the partial or operand
+// that was computed, received or written wrong, with its tile and address.
 ipu_runner::RunnerOutcome run_gemm(const GemmSettings& settings, ipu_sim::Device& device,
                                    std::optional<PendingProfileFile> profile);
 

@@ -6,6 +6,7 @@
 
 #include "../faulty_run.hpp"
 #include "gemm_runner.hpp"
+#include "ipu_runner/physical_tile.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace ipu_gemm {
@@ -62,6 +63,43 @@ TEST(GemmRun, EveryStuckResultBitChangesResultsAndFails) {
             EXPECT_EQ(run.activations.size(), 1u) << fault;
             EXPECT_EQ(run.status, ipu_runner::ExitStatus::failed) << fault << ": " << run.line;
         }
+    }
+}
+
+// Faults on one tile of output block C(1,2)'s data flow in a 40 x 40 product
+// (3 x 3 x 3 blocks): the run fails naming that tile by its physical number and
+// saying how the data went wrong there.
+TEST(GemmRun, AWrongOutputIsFollowedBackToTheTileWhereItWentWrong) {
+    const GemmPlan plan = *plan_gemm(40);
+    const auto physical = [](std::uint16_t logical) {
+        return std::to_string(ipu_runner::physical_tile(logical));
+    };
+    const std::string product = physical(plan.product_tile(1, 2, 2));
+    const std::string output = physical(plan.output_tile({1, 2}));
+    const std::string home = physical(plan.product_tile(1, 0, 2));
+    const struct {
+        std::string fault;
+        std::string tile;
+        std::string clause;
+    } cases[] = {
+        {"compute-f32:flip,bit=3,tile=" + product, product,
+         "partial A(1,2) x B(2,2) went wrong where it was computed"},
+        {"compute-f32:stuck-1,bit=30,tile=" + output, output,
+         "partial A(1,0) x B(0,2) went wrong where it was computed"},
+        {"sync:skip,tile=" + product, product, "partial A(1,2) x B(2,2) went wrong on its way"},
+        {"exchange-receiver:flip,bit=9,tile=" + product, product,
+         "operand A(1,2) went wrong on its way"},
+        {"h2d-payload:flip,bit=20,tile=" + home, home,
+         "operand A(1,2) went wrong where the host wrote it"},
+        {"host-buffer:flip,bit=5,tile=" + output, output,
+         "sum C(1,2) went wrong on its way to the host"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const FaultyRun run = run_with_fault(c.fault, 40);
+        EXPECT_EQ(run.status, ipu_runner::ExitStatus::failed);
+        EXPECT_NE(run.line.find("; " + c.clause), std::string::npos) << run.line;
+        EXPECT_NE(run.line.find("(physical " + c.tile + ", "), std::string::npos) << run.line;
     }
 }
 

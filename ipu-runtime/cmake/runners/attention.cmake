@@ -5,6 +5,7 @@ add_runner(ipu-attention-f16-e2e
   LIBRARY ipu_attention_core
   SOURCES
     attention_check.cpp
+    attention_data_flow.cpp
     attention_inputs.cpp
     attention_plan.cpp
     attention_program.cpp

@@ -42,9 +42,7 @@ std::size_t allowed_not_correctly_rounded(std::size_t outputs) {
 std::string element_name(const AttentionShape& shape, std::size_t index) {
     const std::size_t feature = index % shape.head_dim;
     const std::size_t token = index / shape.head_dim % shape.sequence;
-    const std::size_t head = index / shape.head_elements() % shape.heads;
-    const std::size_t batch = index / shape.head_elements() / shape.heads;
-    return "batch " + std::to_string(batch) + ", head " + std::to_string(head) + ", token " +
+    return describe_head(shape, index / shape.head_elements()) + ", token " +
            std::to_string(token) + ", feature " + std::to_string(feature);
 }
 
@@ -53,9 +51,11 @@ std::string computed_at(const TilePlace& place) {
            ipu_text::hex_text(place.address);
 }
 
-// The tile that computed the most of `outputs` (the first such tile in the order
-// of its first output), with its first output and how many it computed.
+// The tile that computed the most of `outputs` (of tiles with equally many, the
+// first to reach that many), with its first output, where that lies, and how
+// many it computed.
 struct BusiestTile {
+    std::size_t first_output;
     TilePlace first;
     std::size_t count;
 };
@@ -65,7 +65,8 @@ BusiestTile busiest_tile(const AttentionPlan& plan, std::span<const std::size_t>
     std::optional<BusiestTile> busiest;
     for (const std::size_t index : outputs) {
         const TilePlace place = plan.output_place(index);
-        BusiestTile& tile = tiles.try_emplace(place.tile, BusiestTile{place, 0}).first->second;
+        BusiestTile& tile =
+            tiles.try_emplace(place.tile, BusiestTile{index, place, 0}).first->second;
         ++tile.count;
         if (!busiest || tile.count > busiest->count) {
             busiest = tile;
@@ -130,29 +131,32 @@ std::string describe_criterion() {
            std::to_string(allowed_share_not_correctly_rounded) + " not correctly rounded";
 }
 
-std::optional<std::string> judge_comparison(const AttentionPlan& plan,
-                                            const AttentionComparison& comparison) {
+std::optional<Refusal> judge_comparison(const AttentionPlan& plan,
+                                        const AttentionComparison& comparison) {
     if (const auto& outside = comparison.first_outside) {
         const std::string allowed = outside->low == outside->high
                                         ? bits(outside->low)
                                         : bits(outside->low) + " to " + bits(outside->high);
-        return element_name(plan.shape, outside->index) + ", " +
-               computed_at(plan.output_place(outside->index)) + ": output " +
-               number("%.7g", static_cast<double>(outside->output)) + " (" + bits(outside->output) +
-               ") is not the FP16 rounding of a value within the error " + "bound " +
-               number("%.2e", outside->bound) + " of the exact " + number("%.9g", outside->exact) +
-               " (" + allowed + ")";
+        return Refusal{element_name(plan.shape, outside->index) + ", " +
+                           computed_at(plan.output_place(outside->index)) + ": output " +
+                           number("%.7g", static_cast<double>(outside->output)) + " (" +
+                           bits(outside->output) +
+                           ") is not the FP16 rounding of a value within the error " + "bound " +
+                           number("%.2e", outside->bound) + " of the exact " +
+                           number("%.9g", outside->exact) + " (" + allowed + ")",
+                       outside->index};
     }
     const std::size_t allowed = allowed_not_correctly_rounded(comparison.outputs);
     const std::size_t wrong = comparison.not_correctly_rounded.size();
     if (wrong > allowed) {
         const BusiestTile busiest = busiest_tile(plan, comparison.not_correctly_rounded);
-        return std::to_string(wrong) + " of " + std::to_string(comparison.outputs) +
-               " outputs not correctly rounded, more than the " + std::to_string(allowed) +
-               " allowed; " + std::to_string(busiest.count) +
-               " of them, the most of any tile, computed on " +
-               ipu_runner::tile_place(busiest.first.tile) + ", the first at address " +
-               ipu_text::hex_text(busiest.first.address);
+        return Refusal{std::to_string(wrong) + " of " + std::to_string(comparison.outputs) +
+                           " outputs not correctly rounded, more than the " +
+                           std::to_string(allowed) + " allowed; " + std::to_string(busiest.count) +
+                           " of them, the most of any tile, computed on " +
+                           ipu_runner::tile_place(busiest.first.tile) + ", the first at address " +
+                           ipu_text::hex_text(busiest.first.address),
+                       busiest.first_output};
     }
     return std::nullopt;
 }

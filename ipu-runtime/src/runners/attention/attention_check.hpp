@@ -71,13 +71,22 @@ std::string describe_comparison(const AttentionComparison& comparison);
 // exact attention, and at most 1/128 not correctly rounded": the criterion.
 std::string describe_criterion();
 
+// Why a comparison fails the criterion: the failure line, and the index of the
+// output it names.
+struct Refusal {
+    std::string line;
+    std::size_t output;
+
+    friend bool operator==(const Refusal&, const Refusal&) = default;
+};
+
 // Why the comparison of the outputs of `plan` fails the criterion; nothing when it
 // passes. An output outside its interval is named by batch, head, token and
 // feature, and by the tile that computed it and its address there (tile_place),
 // then the output, the exact value, the bound and the interval. Too many outputs
 // not correctly rounded are counted, and the tile that computed the most of them
 // is named with the address of the first of them there.
-std::optional<std::string> judge_comparison(const AttentionPlan& plan,
-                                            const AttentionComparison& comparison);
+std::optional<Refusal> judge_comparison(const AttentionPlan& plan,
+                                        const AttentionComparison& comparison);
 
 }  // namespace ipu_attention

@@ -17,14 +17,17 @@ std::uint16_t AttentionPlan::tile(std::uint32_t head, std::uint32_t block) const
     return static_cast<std::uint16_t>(item * ipu_exchange::c600_tile_count / tile_count());
 }
 
+AttentionPlan::HeadBlock AttentionPlan::head_block(std::size_t index) const {
+    const std::size_t token = index / shape.head_dim % shape.sequence;
+    return HeadBlock{static_cast<std::uint32_t>(index / shape.head_elements()),
+                     static_cast<std::uint32_t>(token / query_block)};
+}
+
 TilePlace AttentionPlan::output_place(std::size_t index) const {
-    const std::size_t d = shape.head_dim;
-    const auto head = static_cast<std::uint32_t>(index / shape.head_elements());
-    const std::size_t token = index / d % shape.sequence;
-    const std::size_t row_in_block = token % query_block;
-    return TilePlace{
-        tile(head, static_cast<std::uint32_t>(token / query_block)),
-        output_address() + static_cast<std::uint32_t>((row_in_block * d + index % d) * 2)};
+    const HeadBlock at = head_block(index);
+    const std::size_t offset = index - tensor_offset(at.head, at.block);
+    return TilePlace{tile(at.head, at.block),
+                     output_address() + static_cast<std::uint32_t>(offset * 2)};
 }
 
 AttentionPlan plan_attention(const AttentionShape& shape) {

@@ -55,6 +55,13 @@ struct AttentionPlan {
     std::size_t tensor_offset(std::uint32_t head, std::uint32_t block) const {
         return head * shape.head_elements() + std::size_t{block} * query_block * shape.head_dim;
     }
+    // The head (counted over the batch) and the query block of element `index` of a
+    // [batch][head][token][feature] tensor.
+    struct HeadBlock {
+        std::uint32_t head;
+        std::uint32_t block;
+    };
+    HeadBlock head_block(std::size_t index) const;
     // Where element `index` of the output tensor is computed, and held until it is
     // sent to the host: the tile of its query block and its address there.
     TilePlace output_place(std::size_t index) const;

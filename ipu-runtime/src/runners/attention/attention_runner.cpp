@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "attention_check.hpp"
+#include "attention_data_flow.hpp"
 #include "attention_inputs.hpp"
 #include "attention_plan.hpp"
 #include "attention_program.hpp"
@@ -55,6 +56,24 @@ std::vector<_Float16> output_tensor(std::span<const std::uint8_t> bytes) {
     return tensor;
 }
 
+// The failure of a shape whose outputs the criterion refuses: the refusal, then,
+// when the device lets the runner read what it needs, where the output it names
+// went wrong.
+RunnerFailure refused(const AttentionPlan& plan, const AttentionInputs& inputs,
+                      const Refusal& refusal, std::span<const std::uint8_t> gathered,
+                      ipu_sim::Device& device) {
+    std::string line = describe(plan.shape) + ": " + refusal.line;
+    const auto at = plan.head_block(refusal.output);
+    const auto rows = gathered.subspan(plan.tensor_offset(at.head, at.block) * sizeof(_Float16),
+                                       plan.block_bytes(at.block));
+    if (const auto origin = ipu_runner::trace_gathered_data(
+            device, query_block_flow(plan, inputs, at.head, at.block), rows,
+            plan.output_place(refusal.output).address)) {
+        line += "; " + *origin;
+    }
+    return RunnerFailure(ipu_runner::ExitStatus::failed, std::move(line));
+}
+
 // Runs one shape and returns its report line.
 std::expected<std::string, RunnerFailure> check_shape(std::size_t index, ipu_sim::Device& device) {
     const AttentionInputs inputs = encoder_inputs(index);
@@ -74,11 +93,11 @@ std::expected<std::string, RunnerFailure> check_shape(std::size_t index, ipu_sim
         return Failure(cycles.error());
     }
 
-    const auto output = output_tensor(device.host_buffer(output_buffer));
-    const AttentionComparison comparison = compare_with_reference(inputs, plan.key_block, output);
-    if (const auto failure = judge_comparison(plan, comparison)) {
-        return Failure(
-            RunnerFailure(ipu_runner::ExitStatus::failed, describe(shape) + ": " + *failure));
+    const auto gathered = device.host_buffer(output_buffer);
+    const AttentionComparison comparison =
+        compare_with_reference(inputs, plan.key_block, output_tensor(gathered));
+    if (const auto refusal = judge_comparison(plan, comparison)) {
+        return Failure(refused(plan, inputs, *refusal, gathered, device));
     }
     return describe(shape) + ": " + describe_comparison(comparison) + ", on " +
            std::to_string(plan.tile_count()) + " tiles, " +

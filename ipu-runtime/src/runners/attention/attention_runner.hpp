@@ -14,9 +14,12 @@ namespace ipu_attention {
 // against the double-precision reference judged against the pass criterion of
 // attention_check.hpp. Hands `report` one line per shape that passed (its shape,
 // the comparison's figures, tiles and cycles). Returns the summary line, or the first
-// failure: a refused step or an output outside the criterion (status 1), the
-// latter named by its shape, its place in the tensor, the tile that computed it
-// and its address there (judge_comparison).
+// failure: a refused step or outputs the criterion refuses (status 1). Those are
+// named by the shape and judge_comparison's line (the output, the tile that
+// computed it and its address there), then where the data went wrong, found by
+// reading back the copies the output was made from (attention_data_flow.hpp): on
+// its way to the host, in the computation, or the queries, keys or values that
+// were received or written wrong, with their tile and address.
 using ShapeReport = std::function<void(const std::string& line)>;
 ipu_runner::RunnerOutcome run_attention(ipu_sim::Device& device, const ShapeReport& report);
 

@@ -33,20 +33,20 @@ std::expected<std::optional<std::uint32_t>, ipu_exchange::ExchangeError> first_d
 std::string went_wrong(const DataCopy& copy, std::uint32_t first_wrong) {
     switch (copy.arrival) {
         case Arrival::host_write:
-            return copy.name + " went wrong where the host wrote it, on " +
+            return copy.name + " went wrong where the host wrote to " +
                    place(copy.tile, first_wrong);
         case Arrival::exchange: {
             assert(copy.sources.size() == 1);
             const DataCopy& sender = copy.sources.front();
-            return copy.name + " went wrong on its way from " +
+            return copy.name + " went wrong on the way from " +
                    place(sender.tile, sender.address + (first_wrong - copy.address)) +
-                   ", where it is right, to " + tile_place(copy.tile) +
-                   ", where it is wrong at address " + ipu_text::hex_text(first_wrong);
+                   ", which holds the right bytes, to " + tile_place(copy.tile) +
+                   ", which holds wrong ones from address " + ipu_text::hex_text(first_wrong);
         }
         case Arrival::compute:
             break;
     }
-    return copy.name + " went wrong where it was computed, on " + place(copy.tile, first_wrong) +
+    return copy.name + " went wrong where computed, on " + place(copy.tile, first_wrong) +
            ", from inputs that are right there";
 }
 
@@ -85,7 +85,7 @@ std::optional<std::string> trace_gathered_data(ipu_sim::Device& device, const Da
         return std::nullopt;
     }
     if (*difference) {
-        return copy.name + " went wrong on its way to the host: " + tile_place(copy.tile) +
+        return copy.name + " went wrong on the way to the host: " + tile_place(copy.tile) +
                " holds other bytes than the host got, from address " +
                ipu_text::hex_text(**difference);
     }

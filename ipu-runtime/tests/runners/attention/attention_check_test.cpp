@@ -67,7 +67,8 @@ struct KernelOutput {
         }
     }
     std::optional<std::string> judge() const {
-        return judge_comparison(plan, compare_with_reference(inputs, 2, output));
+        const auto refusal = judge_comparison(plan, compare_with_reference(inputs, 2, output));
+        return refusal ? std::optional(refusal->line) : std::nullopt;
     }
 };
 
@@ -125,21 +126,25 @@ TEST(JudgeComparison, RefusesTooManyOutputsThatAreNotCorrectlyRoundedNamingTheTi
         output[i] = half(1.0 + 0x1p-10);
     }
     EXPECT_EQ(judge_comparison(plan, compare_outputs(output, exact, bounds)),
-              "3 of 256 outputs not correctly rounded, more than the 2 allowed; 2 of them, the "
-              "most of any tile, computed on tile 736 (physical 32, row 0 column 32 lane 0), the "
-              "first at address 0x52c");
+              (Refusal{"3 of 256 outputs not correctly rounded, more than the 2 allowed; 2 of "
+                       "them, the most of any tile, computed on tile 736 (physical 32, row 0 "
+                       "column 32 lane 0), the first at address 0x52c",
+                       150}));
 }
 
 TEST(JudgeComparison, NamesTheOutputTheExactValueAndTheAllowedInterval) {
     const std::vector<double> exact{1.0 + 0x1p-13};
     const std::vector<double> bounds{0x1p-16};
     const std::vector<_Float16> output{half(1.0 + 0x1p-10)};
-    EXPECT_EQ(judge_comparison(plan_attention(AttentionShape{1, 1, 1, 1}),
-                               compare_outputs(output, exact, bounds)),
-              "batch 0, head 0, token 0, feature 0, computed on tile 0 (physical 0, row 0 column "
-              "0 lane 0) at address 0x44: output 1.000977 (0x3c01) is not the FP16 "
-              "rounding of a value within the error bound 1.53e-05 of the exact 1.00012207 "
-              "(0x3c00)");
+    EXPECT_EQ(
+        judge_comparison(plan_attention(AttentionShape{1, 1, 1, 1}),
+                         compare_outputs(output, exact, bounds)),
+        (Refusal{
+            "batch 0, head 0, token 0, feature 0, computed on tile 0 (physical 0, row 0 column "
+            "0 lane 0) at address 0x44: output 1.000977 (0x3c01) is not the FP16 "
+            "rounding of a value within the error bound 1.53e-05 of the exact 1.00012207 "
+            "(0x3c00)",
+            0}));
 }
 
 }  // namespace

@@ -69,5 +69,40 @@ TEST(AttentionRun, AWrongOutputNamesTheTileThatComputedIt) {
     }
 }
 
+// Faults on one tile of the data flow of the first head of the first shape, whose
+// keys and values the host writes to its home tile and the home multicasts to
+// the tile of its second query block: the run fails naming that tile by its
+// physical number and saying how the data went wrong there.
+TEST(AttentionRun, AWrongOutputIsFollowedBackToTheTileWhereItWentWrong) {
+    const AttentionPlan plan = plan_attention(encoder_shapes()[0]);
+    const std::string home = std::to_string(ipu_runner::physical_tile(plan.tile(0, 0)));
+    const std::string second = std::to_string(ipu_runner::physical_tile(plan.tile(0, 1)));
+    const struct {
+        std::string fault;
+        std::string tile;
+        std::string clause;
+    } cases[] = {
+        {"compute-f16:flip,bit=3,tile=" + second, second,
+         "outputs of batch 0, head 0, tokens 32 to 63 went wrong where computed"},
+        {"exchange-sender:flip,bit=9,tile=" + home, home,
+         "of batch 0, head 0 went wrong on the way"},
+        {"exchange-receiver:flip,bit=9,tile=" + second, second,
+         "of batch 0, head 0 went wrong on the way"},
+        {"h2d-payload:flip,bit=20,tile=" + home, home,
+         "of batch 0, head 0, tokens 0 to 31 went wrong where the host wrote"},
+        {"host-buffer:flip,bit=12,tile=" + second, second,
+         "outputs of batch 0, head 0, tokens 32 to 63 went wrong on the way to the host"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const FaultyRun run = run_with_fault(c.fault, [](ipu_sim::Device& device) {
+            return run_attention(device, [](const std::string&) {});
+        });
+        EXPECT_EQ(run.status, ExitStatus::failed);
+        EXPECT_NE(run.line.find(c.clause), std::string::npos) << run.line;
+        EXPECT_NE(run.line.find("(physical " + c.tile + ", "), std::string::npos) << run.line;
+    }
+}
+
 }  // namespace
 }  // namespace ipu_attention

@@ -45,15 +45,15 @@ TEST(TraceWrongData, FollowsTheFirstWrongSourceToWhereItWentWrong) {
         std::string clause;
     } cases[] = {
         {"inputs right", [](Bytes&, Bytes&) {},
-         "result went wrong where it was computed, on tile 2 (physical 64, row 1 column 0 lane "
-         "0) at address 0x302, from inputs that are right there"},
+         "result went wrong where computed, on tile 2 (physical 64, row 1 column 0 lane 0) at "
+         "address 0x302, from inputs that are right there"},
         {"received wrong", [](Bytes&, Bytes& on_2) { on_2[5] ^= 0x10; },
-         "operand copy went wrong on its way from tile 1 (physical 2, row 0 column 0 lane 1) at "
-         "address 0x105, where it is right, to tile 2 (physical 64, row 1 column 0 lane 0), where "
-         "it is wrong at address 0x205"},
+         "operand copy went wrong on the way from tile 1 (physical 2, row 0 column 0 lane 1) at "
+         "address 0x105, which holds the right bytes, to tile 2 (physical 64, row 1 column 0 lane "
+         "0), which holds wrong ones from address 0x205"},
         {"written wrong", [](Bytes& on_1, Bytes& on_2) { on_1[3] = on_2[3] = 0; },
-         "operand went wrong where the host wrote it, on tile 1 (physical 2, row 0 column 0 lane "
-         "1) at address 0x103"},
+         "operand went wrong where the host wrote to tile 1 (physical 2, row 0 column 0 lane 1) "
+         "at address 0x103"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,14 +75,14 @@ TEST(TraceGatheredData, TellsAWrongSendFromAWrongResultOnTheTile) {
     gathered[2] = 0;
     FlowOnDevice right([](Bytes&, Bytes&) {});
     EXPECT_EQ(trace_gathered_data(right.device, result_copy(), gathered, 0x302),
-              "result went wrong on its way to the host: tile 2 (physical 64, row 1 column 0 "
-              "lane 0) holds other bytes than the host got, from address 0x302");
+              "result went wrong on the way to the host: tile 2 (physical 64, row 1 column 0 lane "
+              "0) holds other bytes than the host got, from address 0x302");
 
     FlowOnDevice wrong([](Bytes&, Bytes& on_2) { on_2[0] = 0; });
     EXPECT_EQ(trace_gathered_data(wrong.device, result_copy(), result_bytes, 0x302),
-              "operand copy went wrong on its way from tile 1 (physical 2, row 0 column 0 lane 1) "
-              "at address 0x100, where it is right, to tile 2 (physical 64, row 1 column 0 lane "
-              "0), where it is wrong at address 0x200");
+              "operand copy went wrong on the way from tile 1 (physical 2, row 0 column 0 lane 1) "
+              "at address 0x100, which holds the right bytes, to tile 2 (physical 64, row 1 "
+              "column 0 lane 0), which holds wrong ones from address 0x200");
 }
 
 }  // namespace

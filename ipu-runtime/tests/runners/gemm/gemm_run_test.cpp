@@ -83,16 +83,17 @@ TEST(GemmRun, AWrongOutputIsFollowedBackToTheTileWhereItWentWrong) {
         std::string clause;
     } cases[] = {
         {"compute-f32:flip,bit=3,tile=" + product, product,
-         "partial A(1,2) x B(2,2) went wrong where it was computed"},
+         "partial A(1,2) x B(2,2) went wrong where computed"},
         {"compute-f32:stuck-1,bit=30,tile=" + output, output,
-         "partial A(1,0) x B(0,2) went wrong where it was computed"},
-        {"sync:skip,tile=" + product, product, "partial A(1,2) x B(2,2) went wrong on its way"},
+         "partial A(1,0) x B(0,2) went wrong where computed"},
+        {"sync:skip,tile=" + product, product,
+         "partial A(1,2) x B(2,2) went wrong on the way from"},
         {"exchange-receiver:flip,bit=9,tile=" + product, product,
-         "operand A(1,2) went wrong on its way"},
+         "operand A(1,2) went wrong on the way from"},
         {"h2d-payload:flip,bit=20,tile=" + home, home,
-         "operand A(1,2) went wrong where the host wrote it"},
+         "operand A(1,2) went wrong where the host wrote to"},
         {"host-buffer:flip,bit=5,tile=" + output, output,
-         "sum C(1,2) went wrong on its way to the host"},
+         "sum C(1,2) went wrong on the way to the host"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);

@@ -35,11 +35,11 @@ struct DataCopy {
 // follows the first of them that differs from what it must hold, until a copy
 // whose sources all hold what they must. That copy is named with its tile
 // (tile_place) and its first wrong address, as the clause of a failure line:
-//   "<name> went wrong where the host wrote it, on <tile> at address <a>"
-//   "<name> went wrong on its way from <tile> at address <b>, where it is right,
-//    to <tile>, where it is wrong at address <a>"
-//   "<name> went wrong where it was computed, on <tile> at address <a>, from
-//    inputs that are right there"
+//   "<name> went wrong where the host wrote to <tile> at address <a>"
+//   "<name> went wrong on the way from <tile> at address <b>, which holds the
+//    right bytes, to <tile>, which holds wrong ones from address <a>"
+//   "<name> went wrong where computed, on <tile> at address <a>, from inputs
+//    that are right there"
 // Nothing when the device refuses a read. Only worth the reads once a result is
 // known to be wrong: a runner calls it to say where, never to judge.
 std::optional<std::string> trace_wrong_data(ipu_sim::Device& device, const DataCopy& wrong,
@@ -49,7 +49,7 @@ std::optional<std::string> trace_wrong_data(ipu_sim::Device& device, const DataC
 // found wrong from address `first_wrong` on (an address of `copy`): `gathered`
 // is what the host got, from copy.address on. When the tile holds other bytes
 // than the host got, they went wrong on their way to the host:
-//   "<name> went wrong on its way to the host: <tile> holds other bytes than the
+//   "<name> went wrong on the way to the host: <tile> holds other bytes than the
 //    host got, from address <a>"
 // otherwise trace_wrong_data follows them back from the tile.
 std::optional<std::string> trace_gathered_data(ipu_sim::Device& device, const DataCopy& copy,

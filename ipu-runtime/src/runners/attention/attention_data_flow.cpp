@@ -9,9 +9,9 @@ namespace {
 using ipu_runner::Arrival;
 using ipu_runner::DataCopy;
 
-std::vector<std::uint8_t> bytes_of(std::span<const _Float16> values) {
-    const auto* first = reinterpret_cast<const std::uint8_t*>(values.data());
-    return std::vector<std::uint8_t>(first, first + values.size_bytes());
+std::vector<std::uint8_t> copy_of(std::span<const _Float16> values) {
+    const auto bytes = bytes_of(values);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 // The head's keys or values at `address` on the tile of `block`, which is the
@@ -19,7 +19,7 @@ std::vector<std::uint8_t> bytes_of(std::span<const _Float16> values) {
 DataCopy head_data(const AttentionPlan& plan, std::string name, std::span<const _Float16> data,
                    std::uint32_t head, std::uint32_t block, std::uint32_t address) {
     DataCopy written{std::move(name), plan.tile(head, 0),  address,
-                     bytes_of(data),  Arrival::host_write, {}};
+                     copy_of(data),   Arrival::host_write, {}};
     if (block == 0) {
         return written;
     }
@@ -49,7 +49,7 @@ DataCopy query_block_flow(const AttentionPlan& plan, const AttentionInputs& inpu
                     {DataCopy{"queries" + of_rows,
                               plan.tile(head, block),
                               plan.query_address(),
-                              bytes_of(queries),
+                              copy_of(queries),
                               Arrival::host_write,
                               {}},
                      head_data(plan, "keys" + of_head, inputs.head_slice(inputs.key, head), head,

@@ -33,6 +33,10 @@ std::vector<_Float16> uniform_tensor(ipu_scenario::ScenarioGenerator& generator,
 
 }  // namespace
 
+std::span<const std::uint8_t> bytes_of(std::span<const _Float16> values) {
+    return {reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()};
+}
+
 std::span<const _Float16> AttentionInputs::head_slice(const std::vector<_Float16>& tensor,
                                                       std::size_t head) const {
     return std::span(tensor).subspan(head * shape.head_elements(), shape.head_elements());

@@ -20,6 +20,9 @@ struct AttentionInputs {
                                          std::size_t head) const;
 };
 
+// The bytes of FP16 values as a tile holds them, little-endian.
+std::span<const std::uint8_t> bytes_of(std::span<const _Float16> values);
+
 // Seeded, reproducible inputs. Queries and keys are uniform in [-1.5, 1.5]
 // (scores of a fraction of a unit after the 1/sqrt(d) scale, so the softmax is
 // neither flat nor one-hot). The values of feature f are s_f u with u uniform in

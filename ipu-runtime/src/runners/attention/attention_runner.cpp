@@ -17,10 +17,6 @@ namespace {
 using ipu_runner::RunnerFailure;
 using Failure = std::unexpected<RunnerFailure>;
 
-std::span<const std::uint8_t> bytes_of(std::span<const _Float16> values) {
-    return {reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()};
-}
-
 // Each head's keys and values to its home tile, each block's query rows to its tile.
 ipu_runner::DeviceStep write_inputs(const AttentionPlan& plan, const AttentionInputs& inputs,
                                     ipu_sim::Device& device) {

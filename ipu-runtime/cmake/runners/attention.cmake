@@ -5,6 +5,7 @@ add_runner(ipu-attention-f16-e2e
   LIBRARY ipu_attention_core
   SOURCES
     attention_check.cpp
+    attention_data_flow.cpp
     attention_inputs.cpp
     attention_plan.cpp
     attention_program.cpp
@@ -17,8 +18,10 @@ add_runner(ipu-attention-f16-e2e
   TESTS
     attention_check_test.cpp
     attention_plan_test.cpp
+    attention_run_test.cpp
     flash_attention_test.cpp
     fp16_rounding_test.cpp
+    output_bits_test.cpp
 )
 
 runner_e2e_test(runner.attention ipu-attention-f16-e2e 0)

@@ -6,6 +6,7 @@ add_library(ipu_runner
   src/runners/common/address_aliases.cpp
   src/runners/common/byte_ranges.cpp
   src/runners/common/cycle_accounts.cpp
+  src/runners/common/data_trace.cpp
   src/runners/common/device_settings.cpp
   src/runners/common/tile_image.cpp
   src/runners/common/mismatch.cpp
@@ -28,6 +29,7 @@ quillmesh_test(ipu_runner_tests
     tests/runners/common/address_aliases_test.cpp
     tests/runners/common/byte_ranges_test.cpp
     tests/runners/common/cycle_accounts_test.cpp
+    tests/runners/common/data_trace_test.cpp
     tests/runners/common/device_settings_test.cpp
     tests/runners/common/mismatch_clues_test.cpp
     tests/runners/common/mismatch_test.cpp

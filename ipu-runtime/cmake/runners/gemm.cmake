@@ -6,6 +6,7 @@ add_runner(ipu-gemm-e2e
   SOURCES
     cycle_profile.cpp
     gemm_annotations.cpp
+    gemm_data_flow.cpp
     gemm_kernels.cpp
     gemm_matrices.cpp
     gemm_plan.cpp
@@ -26,6 +27,7 @@ add_runner(ipu-gemm-e2e
     gemm_settings_test.cpp
     profile_check_test.cpp
     profile_file_test.cpp
+    result_bits_test.cpp
 )
 
 # End to end: first the suite's GEMM case, then its profile read back through the

@@ -4,9 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "attention_reference.hpp"
+#include "ipu_runner/tile_place.hpp"
 #include "ipu_text/hex_text.hpp"
 
 namespace ipu_attention {
@@ -40,10 +42,37 @@ std::size_t allowed_not_correctly_rounded(std::size_t outputs) {
 std::string element_name(const AttentionShape& shape, std::size_t index) {
     const std::size_t feature = index % shape.head_dim;
     const std::size_t token = index / shape.head_dim % shape.sequence;
-    const std::size_t head = index / shape.head_elements() % shape.heads;
-    const std::size_t batch = index / shape.head_elements() / shape.heads;
-    return "batch " + std::to_string(batch) + ", head " + std::to_string(head) + ", token " +
+    return describe_head(shape, index / shape.head_elements()) + ", token " +
            std::to_string(token) + ", feature " + std::to_string(feature);
+}
+
+std::string computed_at(const TilePlace& place) {
+    return "computed on " + ipu_runner::tile_place(place.tile) + " at address " +
+           ipu_text::hex_text(place.address);
+}
+
+// The tile that computed the most of `outputs` (of tiles with equally many, the
+// first to reach that many), with its first output, where that lies, and how
+// many it computed.
+struct BusiestTile {
+    std::size_t first_output;
+    TilePlace first;
+    std::size_t count;
+};
+
+BusiestTile busiest_tile(const AttentionPlan& plan, std::span<const std::size_t> outputs) {
+    std::map<std::uint16_t, BusiestTile> tiles;
+    std::optional<BusiestTile> busiest;
+    for (const std::size_t index : outputs) {
+        const TilePlace place = plan.output_place(index);
+        BusiestTile& tile =
+            tiles.try_emplace(place.tile, BusiestTile{index, place, 0}).first->second;
+        ++tile.count;
+        if (!busiest || tile.count > busiest->count) {
+            busiest = tile;
+        }
+    }
+    return *busiest;
 }
 
 }  // namespace
@@ -59,7 +88,9 @@ AttentionComparison compare_outputs(std::span<const _Float16> output, std::span<
         if (!(low <= value && value <= high) && !comparison.first_outside) {
             comparison.first_outside = OutsideBound{i, value, exact[i], bound[i], low, high};
         }
-        comparison.not_correctly_rounded += value == rounded(exact[i]) ? 0 : 1;
+        if (value != rounded(exact[i])) {
+            comparison.not_correctly_rounded.push_back(i);
+        }
         comparison.decided += low == high ? 1 : 0;
         comparison.largest_bound_ulps =
             std::max(comparison.largest_bound_ulps, bound[i] / ulp(exact[i]));
@@ -85,7 +116,7 @@ AttentionComparison compare_with_reference(const AttentionInputs& inputs, std::u
 }
 
 std::string describe_comparison(const AttentionComparison& comparison) {
-    return std::to_string(comparison.not_correctly_rounded) + " of " +
+    return std::to_string(comparison.not_correctly_rounded.size()) + " of " +
            std::to_string(comparison.outputs) + " outputs not correctly rounded (at most " +
            std::to_string(allowed_not_correctly_rounded(comparison.outputs)) + "), bound at most " +
            number("%.3f", comparison.largest_bound_ulps) + " ulp, one-ulp errors fail on " +
@@ -100,23 +131,32 @@ std::string describe_criterion() {
            std::to_string(allowed_share_not_correctly_rounded) + " not correctly rounded";
 }
 
-std::optional<std::string> judge_comparison(const AttentionShape& shape,
-                                            const AttentionComparison& comparison) {
+std::optional<Refusal> judge_comparison(const AttentionPlan& plan,
+                                        const AttentionComparison& comparison) {
     if (const auto& outside = comparison.first_outside) {
         const std::string allowed = outside->low == outside->high
                                         ? bits(outside->low)
                                         : bits(outside->low) + " to " + bits(outside->high);
-        return element_name(shape, outside->index) + ": output " +
-               number("%.7g", static_cast<double>(outside->output)) + " (" + bits(outside->output) +
-               ") is not the FP16 rounding of a value within the error " + "bound " +
-               number("%.2e", outside->bound) + " of the exact " + number("%.9g", outside->exact) +
-               " (" + allowed + ")";
+        return Refusal{element_name(plan.shape, outside->index) + ", " +
+                           computed_at(plan.output_place(outside->index)) + ": output " +
+                           number("%.7g", static_cast<double>(outside->output)) + " (" +
+                           bits(outside->output) +
+                           ") is not the FP16 rounding of a value within the error " + "bound " +
+                           number("%.2e", outside->bound) + " of the exact " +
+                           number("%.9g", outside->exact) + " (" + allowed + ")",
+                       outside->index};
     }
     const std::size_t allowed = allowed_not_correctly_rounded(comparison.outputs);
-    if (comparison.not_correctly_rounded > allowed) {
-        return std::to_string(comparison.not_correctly_rounded) + " of " +
-               std::to_string(comparison.outputs) + " outputs not correctly rounded, more than " +
-               "the " + std::to_string(allowed) + " allowed";
+    const std::size_t wrong = comparison.not_correctly_rounded.size();
+    if (wrong > allowed) {
+        const BusiestTile busiest = busiest_tile(plan, comparison.not_correctly_rounded);
+        return Refusal{std::to_string(wrong) + " of " + std::to_string(comparison.outputs) +
+                           " outputs not correctly rounded, more than the " +
+                           std::to_string(allowed) + " allowed; " + std::to_string(busiest.count) +
+                           " of them, the most of any tile, computed on " +
+                           ipu_runner::tile_place(busiest.first.tile) + ", the first at address " +
+                           ipu_text::hex_text(busiest.first.address),
+                       busiest.first_output};
     }
     return std::nullopt;
 }

@@ -5,9 +5,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "attention_inputs.hpp"
-#include "attention_shape.hpp"
+#include "attention_plan.hpp"
 
 namespace ipu_attention {
 
@@ -24,7 +25,7 @@ namespace ipu_attention {
 //    boundary, on 90% to 95% of the outputs.
 // 2. At most 1/128 of the outputs may differ from RN(x). An output differs only
 //    where x lies within the kernel's actual error of a boundary; that error is
-//    at most 1.3e-6 (0.003 ulp) for these shapes, so under 0.6% of the outputs
+//    at most 0.003 ulp for these shapes, so under 0.6% of the outputs
 //    could ever differ, and 0.01% to 0.04% do. This keeps one-ulp errors on many
 //    outputs failing even where the bound of 1 would allow them.
 inline constexpr std::size_t allowed_share_not_correctly_rounded = 128;  // 1 in 128
@@ -43,7 +44,8 @@ struct OutsideBound {
 // How a shape's output tensor compares with the reference.
 struct AttentionComparison {
     std::size_t outputs = 0;
-    std::size_t not_correctly_rounded = 0;
+    // The indices of the outputs that differ from RN(x), ascending.
+    std::vector<std::size_t> not_correctly_rounded{};
     // Outputs whose interval holds a single FP16 value, so that any other fails.
     std::size_t decided = 0;
     // The largest bound, in ulps of the FP16 value nearest its exact value.
@@ -69,9 +71,22 @@ std::string describe_comparison(const AttentionComparison& comparison);
 // exact attention, and at most 1/128 not correctly rounded": the criterion.
 std::string describe_criterion();
 
-// Why the comparison fails the criterion, naming the first output outside its
-// interval by batch, head, token and feature; nothing when it passes.
-std::optional<std::string> judge_comparison(const AttentionShape& shape,
-                                            const AttentionComparison& comparison);
+// Why a comparison fails the criterion: the failure line, and the index of the
+// output it names.
+struct Refusal {
+    std::string line;
+    std::size_t output;
+
+    friend bool operator==(const Refusal&, const Refusal&) = default;
+};
+
+// Why the comparison of the outputs of `plan` fails the criterion; nothing when it
+// passes. An output outside its interval is named by batch, head, token and
+// feature, and by the tile that computed it and its address there (tile_place),
+// then the output, the exact value, the bound and the interval. Too many outputs
+// not correctly rounded are counted, and the tile that computed the most of them
+// is named with the address of the first of them there.
+std::optional<Refusal> judge_comparison(const AttentionPlan& plan,
+                                        const AttentionComparison& comparison);
 
 }  // namespace ipu_attention

@@ -17,6 +17,19 @@ std::uint16_t AttentionPlan::tile(std::uint32_t head, std::uint32_t block) const
     return static_cast<std::uint16_t>(item * ipu_exchange::c600_tile_count / tile_count());
 }
 
+AttentionPlan::HeadBlock AttentionPlan::head_block(std::size_t index) const {
+    const std::size_t token = index / shape.head_dim % shape.sequence;
+    return HeadBlock{static_cast<std::uint32_t>(index / shape.head_elements()),
+                     static_cast<std::uint32_t>(token / query_block)};
+}
+
+TilePlace AttentionPlan::output_place(std::size_t index) const {
+    const HeadBlock at = head_block(index);
+    const std::size_t offset = index - tensor_offset(at.head, at.block);
+    return TilePlace{tile(at.head, at.block),
+                     output_address() + static_cast<std::uint32_t>(offset * 2)};
+}
+
 AttentionPlan plan_attention(const AttentionShape& shape) {
     const AttentionPlan plan{shape, 32, 64};
     assert(plan.tile_count() <= ipu_exchange::c600_tile_count);

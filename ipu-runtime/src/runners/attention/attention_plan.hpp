@@ -6,6 +6,14 @@
 
 namespace ipu_attention {
 
+// A place in one tile's SRAM: a logical tile and an address there.
+struct TilePlace {
+    std::uint16_t tile;
+    std::uint32_t address;
+
+    friend bool operator==(const TilePlace&, const TilePlace&) = default;
+};
+
 // How one shape's attention is spread over the tiles. Each head's queries are cut
 // into blocks of `query_block` rows (the last may be shorter), and each block goes
 // to a tile of its own, which holds the head's whole keys and values and visits
@@ -47,6 +55,16 @@ struct AttentionPlan {
     std::size_t tensor_offset(std::uint32_t head, std::uint32_t block) const {
         return head * shape.head_elements() + std::size_t{block} * query_block * shape.head_dim;
     }
+    // The head (counted over the batch) and the query block of element `index` of a
+    // [batch][head][token][feature] tensor.
+    struct HeadBlock {
+        std::uint32_t head;
+        std::uint32_t block;
+    };
+    HeadBlock head_block(std::size_t index) const;
+    // Where element `index` of the output tensor is computed, and held until it is
+    // sent to the host: the tile of its query block and its address there.
+    TilePlace output_place(std::size_t index) const;
 };
 
 // The plan the runner uses for `shape`: query blocks of 32 rows, key blocks of 64.

@@ -40,19 +40,27 @@ double gamma(double roundings) {
 //    differs from o by (1 / Z) sum_j p_j (e^eta_j - 1)(v_j - o) with
 //    Z = sum_j p_j e^eta_j >= e^-eps_max, hence by at most
 //    T = e^eps_max sum_j p_j (e^eps_j - 1) |v_j - o|.
-// 4. Sums and quotient. All terms of the running sum and of the weighted sums
-//    are positive (values are at least 0.25), so each sum's relative error is
-//    that of its most rounded term: a numerator term is rounded at most
-//    n + b - 1 times (its product, the additions after it, the rescales), a
-//    denominator term n + b - 2 times; with the final division the quotient is
-//    within gamma(2(n + b) - 2) relative of the mean of step 3.
+// 4. Sums and quotient. A term w_j v_j of a weighted sum of values is rounded
+//    at most n + b - 1 times (its product, the additions after it, the
+//    rescales), a term of the running sum n + b - 2 times. Values may have
+//    either sign, so the weighted sum's error is bounded by gamma(n + b - 1)
+//    times the sum of its terms' sizes, sum_j w_j |v_j|, not by a multiple of
+//    the sum itself: where values cancel, the sum is far smaller than its
+//    terms. The running sum's terms are all positive: it is within
+//    gamma(n + b - 2) relative. With the final division, and as the size of a
+//    weighted mean is at most the mean of the sizes, the quotient is within
+//    gamma(2(n + b) - 2) M of the mean of step 3, M = sum_j p'_j |v_j| the mean
+//    size of the values under the perturbed weights p'_j = p_j e^eta_j / Z. These
+//    are at most p_j e^(2 eps_max), so M <= e^(2 eps_max) sum_j p_j |v_j|.
 //
-// So |^o - o| <= T + gamma(2(n + b) - 2) (|o| + T). The bound is raised by 1% to
-// cover the double-precision evaluation of o and of the bound itself (relative
-// errors near 1e-13). For the encoder shapes it comes to 1.4e-5 to 4.2e-5, at
-// most 0.082 FP16 ulp, while the kernel's actual error before the final rounding,
-// measured against this reference, is at most 1.3e-6 and nowhere above 6% of
-// its bound.
+// So |^o - o| <= T + gamma(2(n + b) - 2) e^(2 eps_max) sum_j p_j |v_j|, as long
+// as nothing underflows; for the encoder inputs scores lie within 2.25 sqrt(d)
+// of 0, so weights are at least e^-51, and values are at least 2^-8 in size. The
+// bound is raised by 1% to cover the double-precision evaluation of o and of the
+// bound itself (errors near 1e-13 of sum_j p_j |v_j|). For the encoder shapes it
+// comes to at most 0.082 FP16 ulp of the exact output, while the kernel's actual
+// error before the final rounding, measured against this reference, is at most
+// 0.003 ulp and nowhere above 6% of its bound.
 ReferenceAttention reference_attention(std::span<const _Float16> query_rows,
                                        std::span<const _Float16> keys,
                                        std::span<const _Float16> values, std::uint32_t head_dim,
@@ -74,6 +82,7 @@ ReferenceAttention reference_attention(std::span<const _Float16> query_rows,
     std::vector<double> scores(key_count);
     std::vector<double> magnitudes(key_count);
     std::vector<double> weights(key_count);
+    std::vector<double> mean_size(d);
     for (std::size_t row = 0; row < row_count; ++row) {
         const double* q = query.data() + row * d;
         double max_score = -std::numeric_limits<double>::infinity();
@@ -95,14 +104,17 @@ ReferenceAttention reference_attention(std::span<const _Float16> query_rows,
             total += weights[j];
         }
         double* out = result.exact.data() + row * d;
+        std::fill(mean_size.begin(), mean_size.end(), 0.0);
         for (std::size_t j = 0; j < key_count; ++j) {
             const double* v = value.data() + j * d;
             for (std::size_t f = 0; f < d; ++f) {
                 out[f] += weights[j] * v[f];
+                mean_size[f] += weights[j] * std::fabs(v[f]);
             }
         }
         for (std::size_t f = 0; f < d; ++f) {
             out[f] /= total;
+            mean_size[f] /= total;
         }
 
         // Steps 1 and 2: e^eps_j - 1 per key, folded into its probability.
@@ -121,9 +133,11 @@ ReferenceAttention reference_attention(std::span<const _Float16> query_rows,
                 bound[f] += weights[j] * std::fabs(v[f] - out[f]);
             }
         }
+        // The largest factor by which step 2 can raise a probability.
+        const double weight_growth = std::exp(2.0 * largest_eps);
         for (std::size_t f = 0; f < d; ++f) {
             const double mean_error = std::exp(largest_eps) * bound[f];
-            bound[f] = 1.01 * (mean_error + quotient_gamma * (std::fabs(out[f]) + mean_error));
+            bound[f] = 1.01 * (mean_error + quotient_gamma * weight_growth * mean_size[f]);
         }
     }
     return result;

@@ -11,9 +11,9 @@ namespace ipu_attention {
 // and for each output how far the FP32 kernel (flash_attention with this
 // `key_block`) may be from it before its final rounding to FP16. The bound is
 // derived beside the code; it holds for any FP32 evaluation in the kernel's
-// order, with or without fused multiply-adds. Preconditions as for
-// flash_attention, and no value may be negative (the bound relies on sums of
-// terms of one sign).
+// order, with or without fused multiply-adds, and values of either sign: where
+// they cancel, it grows with the mean of their sizes, not with the output's.
+// Preconditions as for flash_attention.
 struct ReferenceAttention {
     std::vector<double> exact;
     std::vector<double> bound;

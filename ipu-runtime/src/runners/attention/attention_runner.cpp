@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "attention_check.hpp"
+#include "attention_data_flow.hpp"
 #include "attention_inputs.hpp"
 #include "attention_plan.hpp"
 #include "attention_program.hpp"
@@ -15,13 +16,6 @@ namespace {
 
 using ipu_runner::RunnerFailure;
 using Failure = std::unexpected<RunnerFailure>;
-
-// Seed of the first shape's inputs; each further shape takes the next one.
-constexpr std::uint64_t input_seed = 0x6174746e;  // "attn"
-
-std::span<const std::uint8_t> bytes_of(std::span<const _Float16> values) {
-    return {reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()};
-}
 
 // Each head's keys and values to its home tile, each block's query rows to its tile.
 ipu_runner::DeviceStep write_inputs(const AttentionPlan& plan, const AttentionInputs& inputs,
@@ -58,11 +52,29 @@ std::vector<_Float16> output_tensor(std::span<const std::uint8_t> bytes) {
     return tensor;
 }
 
+// The failure of a shape whose outputs the criterion refuses: the refusal, then,
+// when the device lets the runner read what it needs, where the output it names
+// went wrong.
+RunnerFailure refused(const AttentionPlan& plan, const AttentionInputs& inputs,
+                      const Refusal& refusal, std::span<const std::uint8_t> gathered,
+                      ipu_sim::Device& device) {
+    std::string line = describe(plan.shape) + ": " + refusal.line;
+    const auto at = plan.head_block(refusal.output);
+    const auto rows = gathered.subspan(plan.tensor_offset(at.head, at.block) * sizeof(_Float16),
+                                       plan.block_bytes(at.block));
+    if (const auto origin = ipu_runner::trace_gathered_data(
+            device, query_block_flow(plan, inputs, at.head, at.block), rows,
+            plan.output_place(refusal.output).address)) {
+        line += "; " + *origin;
+    }
+    return RunnerFailure(ipu_runner::ExitStatus::failed, std::move(line));
+}
+
 // Runs one shape and returns its report line.
-std::expected<std::string, RunnerFailure> check_shape(const AttentionShape& shape,
-                                                      std::uint64_t seed, ipu_sim::Device& device) {
+std::expected<std::string, RunnerFailure> check_shape(std::size_t index, ipu_sim::Device& device) {
+    const AttentionInputs inputs = encoder_inputs(index);
+    const AttentionShape& shape = inputs.shape;
     const AttentionPlan plan = plan_attention(shape);
-    const AttentionInputs inputs = make_attention_inputs(shape, seed);
     if (auto written = write_inputs(plan, inputs, device); !written) {
         return Failure(std::move(written.error()));
     }
@@ -77,11 +89,11 @@ std::expected<std::string, RunnerFailure> check_shape(const AttentionShape& shap
         return Failure(cycles.error());
     }
 
-    const auto output = output_tensor(device.host_buffer(output_buffer));
-    const AttentionComparison comparison = compare_with_reference(inputs, plan.key_block, output);
-    if (const auto failure = judge_comparison(shape, comparison)) {
-        return Failure(
-            RunnerFailure(ipu_runner::ExitStatus::failed, describe(shape) + ": " + *failure));
+    const auto gathered = device.host_buffer(output_buffer);
+    const AttentionComparison comparison =
+        compare_with_reference(inputs, plan.key_block, output_tensor(gathered));
+    if (const auto refusal = judge_comparison(plan, comparison)) {
+        return Failure(refused(plan, inputs, *refusal, gathered, device));
     }
     return describe(shape) + ": " + describe_comparison(comparison) + ", on " +
            std::to_string(plan.tile_count()) + " tiles, " +
@@ -93,7 +105,7 @@ std::expected<std::string, RunnerFailure> check_shape(const AttentionShape& shap
 ipu_runner::RunnerOutcome run_attention(ipu_sim::Device& device, const ShapeReport& report) {
     const auto shapes = encoder_shapes();
     for (std::size_t index = 0; index < shapes.size(); ++index) {
-        const auto line = check_shape(shapes[index], input_seed + index, device);
+        const auto line = check_shape(index, device);
         if (!line) {
             return Failure(line.error());
         }

@@ -10,6 +10,11 @@ std::string describe(const AttentionShape& shape) {
            std::to_string(shape.head_dim);
 }
 
+std::string describe_head(const AttentionShape& shape, std::size_t head) {
+    return "batch " + std::to_string(head / shape.heads) + ", head " +
+           std::to_string(head % shape.heads);
+}
+
 std::span<const AttentionShape> encoder_shapes() {
     static constexpr std::array shapes{
         //             batch heads sequence head_dim

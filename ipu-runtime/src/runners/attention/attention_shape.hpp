@@ -29,6 +29,9 @@ struct AttentionShape {
 // "batch 4, heads 2, sequence 197, head dim 32": the shape as a reader wants it.
 std::string describe(const AttentionShape& shape);
 
+// "batch 1, head 0": head `head` of the shape, counted over the batch.
+std::string describe_head(const AttentionShape& shape, std::size_t head);
+
 // The encoder shapes the runner checks, in the order it runs them: head
 // dimensions 32, 64 and 128, batch sizes 4 and 1, sequence lengths 128 and 197
 // (a ViT-style patch sequence with its class token, not a power of two), two

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "ipu_scenario/scenario_generator.hpp"
 
 namespace ipu_gemm {
 namespace {
+
+// Seed of the runner's operands; any value would do, a fixed one makes runs comparable.
+constexpr std::uint64_t runner_seed = 0x67656d6d;  // "gemm"
 
 // Exponents of the operands' elements, from smallest to largest.
 constexpr int smallest_exponent = -4;
@@ -61,6 +65,10 @@ GemmInputs make_gemm_inputs(std::uint32_t dimension, std::uint64_t seed) {
     return GemmInputs{std::move(a), std::move(b)};
 }
 
+GemmInputs runner_inputs(std::uint32_t dimension) {
+    return make_gemm_inputs(dimension, runner_seed);
+}
+
 std::vector<float> extract_block(const Matrix& matrix, const GemmPlan& plan, BlockCoordinate at) {
     std::vector<float> block(plan.block_elements(), 0.0f);
     for_each_block_row(matrix.dimension, plan, at, [&](const BlockRow& row) {
@@ -68,6 +76,14 @@ std::vector<float> extract_block(const Matrix& matrix, const GemmPlan& plan, Blo
                     block.begin() + row.block_offset);
     });
     return block;
+}
+
+std::vector<std::uint8_t> extract_block_bytes(const Matrix& matrix, const GemmPlan& plan,
+                                              BlockCoordinate at) {
+    const std::vector<float> block = extract_block(matrix, plan, at);
+    std::vector<std::uint8_t> bytes(block.size() * sizeof(float));
+    std::memcpy(bytes.data(), block.data(), bytes.size());
+    return bytes;
 }
 
 void insert_block(Matrix& matrix, const GemmPlan& plan, BlockCoordinate at,

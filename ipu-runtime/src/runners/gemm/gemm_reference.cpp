@@ -28,25 +28,30 @@ double gamma(double roundings, double unit_roundoff) {
 
 }  // namespace
 
-Matrix emulated_product(const GemmPlan& plan, const Matrix& a, const Matrix& b) {
+Matrix emulated_partial(const GemmPlan& plan, const Matrix& a, const Matrix& b, std::uint32_t k) {
     const std::size_t n = a.dimension;
-    Matrix product{a.dimension, std::vector<float>(n * n, 0.0f)};
-    std::vector<float> partial(n);
+    Matrix partial{a.dimension, std::vector<float>(n * n, 0.0f)};
+    const std::size_t first = std::size_t{k} * plan.block;
+    const std::size_t end = std::min<std::size_t>(n, first + plan.block);
     for (std::size_t r = 0; r < n; ++r) {
-        float* sum = product.elements.data() + r * n;
-        for (std::size_t first = 0; first < n; first += plan.block) {
-            std::fill(partial.begin(), partial.end(), 0.0f);
-            const std::size_t end = std::min<std::size_t>(n, first + plan.block);
-            for (std::size_t t = first; t < end; ++t) {
-                const float left = a.elements[r * n + t];
-                const float* right = b.elements.data() + t * n;
-                for (std::size_t c = 0; c < n; ++c) {
-                    partial[c] = fp32_sum(partial[c], fp32_product(left, right[c]));
-                }
-            }
+        float* sum = partial.elements.data() + r * n;
+        for (std::size_t t = first; t < end; ++t) {
+            const float left = a.elements[r * n + t];
+            const float* right = b.elements.data() + t * n;
             for (std::size_t c = 0; c < n; ++c) {
-                sum[c] = fp32_sum(sum[c], partial[c]);
+                sum[c] = fp32_sum(sum[c], fp32_product(left, right[c]));
             }
+        }
+    }
+    return partial;
+}
+
+Matrix emulated_product(const GemmPlan& plan, const Matrix& a, const Matrix& b) {
+    Matrix product{a.dimension, std::vector<float>(a.elements.size(), 0.0f)};
+    for (std::uint32_t k = 0; k < plan.grid; ++k) {
+        const Matrix partial = emulated_partial(plan, a, b, k);
+        for (std::size_t e = 0; e < product.elements.size(); ++e) {
+            product.elements[e] = fp32_sum(product.elements[e], partial.elements[e]);
         }
     }
     return product;

@@ -1,22 +1,12 @@
 #include "gemm_result_check.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
-
-#include "ipu_runner/mismatch.hpp"
 
 namespace ipu_gemm {
 namespace {
-
-using ipu_runner::RunnerFailure;
-
-std::vector<std::uint8_t> bytes_of(std::span<const float> values) {
-    std::vector<std::uint8_t> bytes(values.size_bytes());
-    std::memcpy(bytes.data(), values.data(), bytes.size());
-    return bytes;
-}
 
 float element_at(std::span<const std::uint8_t> bytes, std::size_t index) {
     float value = 0.0f;
@@ -37,9 +27,10 @@ std::string out_of_bound(const std::string& check, std::size_t row, std::size_t 
 
 // The first element of the block outside its bound, as a mismatch of its bytes
 // against the correctly rounded exact value.
-ipu_runner::DeviceStep check_error_bound(const GemmPlan& plan, const BoundedProduct& bounded,
-                                         BlockCoordinate at, const std::string& check,
-                                         std::span<const std::uint8_t> actual) {
+std::optional<ipu_runner::Mismatch> check_error_bound(const GemmPlan& plan,
+                                                      const BoundedProduct& bounded,
+                                                      BlockCoordinate at, const std::string& check,
+                                                      std::span<const std::uint8_t> actual) {
     const std::size_t n = plan.dimension;
     for (std::size_t r = 0; r < plan.block; ++r) {
         for (std::size_t c = 0; c < plan.block; ++c) {
@@ -54,20 +45,20 @@ ipu_runner::DeviceStep check_error_bound(const GemmPlan& plan, const BoundedProd
                 continue;
             }
             const float rounded = static_cast<float>(exact);
-            const auto expected = bytes_of(std::span(&rounded, 1));
+            std::array<std::uint8_t, sizeof(float)> expected{};
+            std::memcpy(expected.data(), &rounded, sizeof rounded);
             const auto element = actual.subspan(index * sizeof(float), sizeof(float));
             std::size_t byte = 0;
             while (byte + 1 < sizeof(float) && expected[byte] == element[byte]) {
                 ++byte;
             }
-            const ipu_runner::Mismatch mismatch{
+            return ipu_runner::Mismatch{
                 out_of_bound(check, row, column, value, exact, bound), plan.output_tile(at),
                 plan.sum_address() + static_cast<std::uint32_t>(index * sizeof(float) + byte),
                 expected[byte], element[byte]};
-            return std::unexpected(RunnerFailure(mismatch));
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -77,18 +68,16 @@ GemmReference make_gemm_reference(const GemmPlan& plan, const GemmInputs& inputs
                          bounded_product(plan, inputs.a, inputs.b)};
 }
 
-ipu_runner::DeviceStep check_output_block(const GemmPlan& plan, const GemmReference& reference,
-                                          BlockCoordinate at, const std::string& check,
-                                          std::span<const std::uint8_t> actual) {
-    if (auto bounded = check_error_bound(plan, reference.bounded, at, check, actual); !bounded) {
-        return bounded;
+std::optional<ipu_runner::Mismatch> check_output_block(const GemmPlan& plan,
+                                                       const GemmReference& reference,
+                                                       BlockCoordinate at, const std::string& check,
+                                                       std::span<const std::uint8_t> actual) {
+    if (auto outside = check_error_bound(plan, reference.bounded, at, check, actual)) {
+        return outside;
     }
-    const auto expected = bytes_of(extract_block(reference.emulated, plan, at));
-    if (const auto mismatch = ipu_runner::first_mismatch(check, plan.output_tile(at),
-                                                         plan.sum_address(), expected, actual)) {
-        return std::unexpected(RunnerFailure(*mismatch));
-    }
-    return {};
+    const auto expected = extract_block_bytes(reference.emulated, plan, at);
+    return ipu_runner::first_mismatch(check, plan.output_tile(at), plan.sum_address(), expected,
+                                      actual);
 }
 
 }  // namespace ipu_gemm

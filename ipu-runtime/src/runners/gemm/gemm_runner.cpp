@@ -1,10 +1,10 @@
 #include "gemm_runner.hpp"
 
-#include <cstring>
 #include <vector>
 
 #include "cycle_profile.hpp"
 #include "gemm_annotations.hpp"
+#include "gemm_data_flow.hpp"
 #include "gemm_matrices.hpp"
 #include "gemm_program.hpp"
 #include "gemm_result_check.hpp"
@@ -20,29 +20,20 @@ namespace {
 
 using ipu_runner::RunnerFailure;
 
-// Seed of the operands; any value would do, a fixed one makes runs comparable.
-constexpr std::uint64_t operand_seed = 0x67656d6d;  // "gemm"
-
 using Failure = std::unexpected<RunnerFailure>;
-
-std::vector<std::uint8_t> bytes_of(std::span<const float> values) {
-    std::vector<std::uint8_t> bytes(values.size_bytes());
-    std::memcpy(bytes.data(), values.data(), bytes.size());
-    return bytes;
-}
 
 // A(i,k) to its home product tile (i,0,k), B(k,j) to (0,j,k).
 ipu_runner::DeviceStep write_operands(const GemmPlan& plan, const GemmInputs& inputs,
                                       ipu_sim::Device& device) {
     for (std::uint32_t outer = 0; outer < plan.grid; ++outer) {
         for (std::uint32_t k = 0; k < plan.grid; ++k) {
-            const auto a = bytes_of(extract_block(inputs.a, plan, {outer, k}));
+            const auto a = extract_block_bytes(inputs.a, plan, {outer, k});
             if (auto written = ipu_runner::write_tile(device, plan.product_tile(outer, 0, k),
                                                       plan.a_address(), a);
                 !written) {
                 return written;
             }
-            const auto b = bytes_of(extract_block(inputs.b, plan, {k, outer}));
+            const auto b = extract_block_bytes(inputs.b, plan, {k, outer});
             if (auto written = ipu_runner::write_tile(device, plan.product_tile(0, outer, k),
                                                       plan.b_address(), b);
                 !written) {
@@ -53,31 +44,55 @@ ipu_runner::DeviceStep write_operands(const GemmPlan& plan, const GemmInputs& in
     return {};
 }
 
-ipu_runner::DeviceStep check_gathered_result(const GemmPlan& plan, const GemmReference& reference,
-                                             std::span<const std::uint8_t> results) {
+// The failure of a wrong output block: its first wrong byte, then, when the
+// device lets the runner read what it needs, where the data went wrong.
+RunnerFailure wrong_output(const ipu_runner::Mismatch& mismatch,
+                           const std::optional<std::string>& origin) {
+    std::string line = mismatch.line();
+    if (origin) {
+        line += "; " + *origin;
+    }
+    return RunnerFailure(ipu_runner::ExitStatus::failed, std::move(line));
+}
+
+ipu_runner::DeviceStep check_gathered_result(const GemmPlan& plan, const GemmInputs& inputs,
+                                             const GemmReference& reference,
+                                             std::span<const std::uint8_t> results,
+                                             ipu_sim::Device& device) {
     for (std::uint32_t i = 0; i < plan.grid; ++i) {
         for (std::uint32_t j = 0; j < plan.grid; ++j) {
-            const auto checked = check_output_block(
-                plan, reference, {i, j}, "gathered output block " + block_label('C', {i, j}),
-                results.subspan(result_offset(plan, {i, j}), plan.block_bytes()));
-            if (!checked) {
-                return checked;
+            const auto block = results.subspan(result_offset(plan, {i, j}), plan.block_bytes());
+            const auto mismatch =
+                check_output_block(plan, reference, {i, j},
+                                   "gathered output block " + block_label('C', {i, j}), block);
+            if (mismatch) {
+                return Failure(wrong_output(
+                    *mismatch,
+                    ipu_runner::trace_gathered_data(device, output_block_flow(plan, inputs, {i, j}),
+                                                    block, mismatch->address)));
             }
         }
     }
     return {};
 }
 
-ipu_runner::DeviceStep check_sram_block(const GemmPlan& plan, const GemmReference& reference,
-                                        BlockCoordinate at, ipu_sim::Device& device) {
+ipu_runner::DeviceStep check_sram_block(const GemmPlan& plan, const GemmInputs& inputs,
+                                        const GemmReference& reference, BlockCoordinate at,
+                                        ipu_sim::Device& device) {
     const auto actual = device.host_read(ipu_runner::physical_tile(plan.output_tile(at)),
                                          plan.sum_address(), plan.block_bytes());
     if (!actual) {
         return std::unexpected(
             RunnerFailure::device("D2H of output block " + block_label('C', at), actual.error()));
     }
-    return check_output_block(plan, reference, at, "SRAM of output block " + block_label('C', at),
-                              *actual);
+    const auto mismatch = check_output_block(
+        plan, reference, at, "SRAM of output block " + block_label('C', at), *actual);
+    if (mismatch) {
+        return Failure(wrong_output(
+            *mismatch, ipu_runner::trace_wrong_data(device, output_block_flow(plan, inputs, at),
+                                                    mismatch->address)));
+    }
+    return {};
 }
 
 // The profile lists every tile in logical order. It is checked against the
@@ -148,7 +163,7 @@ std::expected<std::optional<PendingProfileFile>, RunnerFailure> open_profile_fil
 ipu_runner::RunnerOutcome run_gemm(const GemmSettings& settings, ipu_sim::Device& device,
                                    std::optional<PendingProfileFile> profile) {
     const GemmPlan& plan = settings.plan;
-    const GemmInputs inputs = make_gemm_inputs(plan.dimension, operand_seed);
+    const GemmInputs inputs = runner_inputs(plan.dimension);
 
     if (auto written = write_operands(plan, inputs, device); !written) {
         return Failure(std::move(written.error()));
@@ -164,12 +179,14 @@ ipu_runner::RunnerOutcome run_gemm(const GemmSettings& settings, ipu_sim::Device
     }
 
     const GemmReference reference = make_gemm_reference(plan, inputs);
-    if (auto checked = check_gathered_result(plan, reference, device.host_buffer(results));
+    if (auto checked =
+            check_gathered_result(plan, inputs, reference, device.host_buffer(results), device);
         !checked) {
         return Failure(std::move(checked.error()));
     }
     if (settings.sram_check_block) {
-        if (auto checked = check_sram_block(plan, reference, *settings.sram_check_block, device);
+        if (auto checked =
+                check_sram_block(plan, inputs, reference, *settings.sram_check_block, device);
             !checked) {
             return Failure(std::move(checked.error()));
         }

@@ -9,16 +9,22 @@
 
 namespace ipu_gemm {
 
-// One run of the blocked GEMM on `device`: seeded operands written block by block
-// (H2D, then a fence), the program of gemm_program.hpp, every element of the
-// gathered result judged against both references of gemm_reference.hpp (within
-// its error bound of the exact product, and bit for bit equal to the emulated
-// FP32 product, padding included), then, when asked for, the checked output
-// block read back from its tile's SRAM and judged the same way, and the cycle
-// profile of all 1472 tiles, checked against the program and the device's own
-// counters (profile_check.hpp), committed to `profile`. Returns the summary line,
-// or the first failure: a refused step, a mismatch or a profile that disagrees
-// with the run (status 1), or a profile that cannot be written (status 2).
+// One run of the blocked GEMM on `device`: seeded operands (runner_inputs, whose
+// partials and sums on every tile take both values of every FP32 bit) written
+// block by block (H2D, then a fence), the program of gemm_program.hpp, every
+// element of the gathered result judged against both references of
+// gemm_reference.hpp (within its error bound of the exact product, and bit for
+// bit equal to the emulated FP32 product, padding included), then, when asked
+// for, the checked output block read back from its tile's SRAM and judged the
+// same way, and the cycle profile of all 1472 tiles, checked against the program
+// and the device's own counters (profile_check.hpp), committed to `profile`.
+// Returns the summary line, or the first failure: a refused step, a mismatch or
+// a profile that disagrees with the run (status 1), or a profile that cannot be
+// written (status 2). A mismatch names the first wrong byte of the output block
+// on its output tile, then where the data went wrong, found by reading back the
+// copies it was made from (gemm_data_flow.hpp): on the way to the host, or the
+// sum, partial or operand that was computed, received or written wrong, with
+// its tile and address.
 ipu_runner::RunnerOutcome run_gemm(const GemmSettings& settings, ipu_sim::Device& device,
                                    std::optional<PendingProfileFile> profile);
 

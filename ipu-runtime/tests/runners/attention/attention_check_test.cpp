@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "attention_plan.hpp"
-#include "attention_runner.hpp"
 #include "flash_attention.hpp"
 
 namespace ipu_attention {
@@ -47,14 +46,15 @@ TEST(CompareOutputs, AcceptsExactlyTheRoundingsOfTheBoundInterval) {
         const std::vector<double> bounds{bound};
         const AttentionComparison comparison = compare_outputs(output, exact, bounds);
         EXPECT_EQ(!comparison.first_outside.has_value(), c.passes);
-        EXPECT_EQ(comparison.not_correctly_rounded, c.correctly_rounded ? 0u : 1u);
+        EXPECT_EQ(comparison.not_correctly_rounded.size(), c.correctly_rounded ? 0u : 1u);
     }
 }
 
 // A real output of the kernel, with its reference: shape [2][3][5][4], key blocks
-// of 2.
+// of 2. The plan gives each of the six heads one tile, logical 1472 * h / 6.
 struct KernelOutput {
     AttentionShape shape{2, 3, 5, 4};
+    AttentionPlan plan = plan_attention(shape);
     AttentionInputs inputs = make_attention_inputs(shape, 11);
     std::vector<_Float16> output = std::vector<_Float16>(shape.tensor_elements());
 
@@ -67,25 +67,33 @@ struct KernelOutput {
         }
     }
     std::optional<std::string> judge() const {
-        return judge_comparison(shape, compare_with_reference(inputs, 2, output));
+        const auto refusal = judge_comparison(plan, compare_with_reference(inputs, 2, output));
+        return refusal ? std::optional(refusal->line) : std::nullopt;
     }
 };
 
 TEST(JudgeComparison, PassesTheKernelsOutput) {
     const KernelOutput kernel;
     const AttentionComparison comparison = compare_with_reference(kernel.inputs, 2, kernel.output);
-    EXPECT_EQ(judge_comparison(kernel.shape, comparison), std::nullopt);
+    EXPECT_EQ(judge_comparison(kernel.plan, comparison), std::nullopt);
     EXPECT_LT(comparison.largest_bound_ulps, 0.1);
     EXPECT_GT(comparison.decided, comparison.outputs * 9 / 10);
 }
 
-// Element 97 of a [2][3][5][4] tensor: batch 1, head 1, token 4, feature 1.
-TEST(JudgeComparison, RefusesALowestBitFlipAndATruncationNamingTheElement) {
+// Element 97 of a [2][3][5][4] tensor: batch 1, head 1, token 4, feature 1,
+// computed on the tile of head 4, logical 981, as element 4 * 4 + 1 of the
+// output rows, which start after keys, values (2 x 40 bytes) and 32 query rows
+// (256 bytes): at 336 + 2 * 17 = 0x172.
+TEST(JudgeComparison, RefusesALowestBitFlipAndATruncationNamingTheElementAndWhereItIs) {
     KernelOutput flipped;
     flipped.output[97] = bits_flipped(flipped.output[97], 1);
     const auto line = flipped.judge();
     ASSERT_TRUE(line.has_value());
-    EXPECT_EQ(line->rfind("batch 1, head 1, token 4, feature 1: output ", 0), 0u) << *line;
+    EXPECT_EQ(line->rfind("batch 1, head 1, token 4, feature 1, computed on tile 981 (physical "
+                          "1003, row 15 column 41 lane 1) at address 0x172: output ",
+                          0),
+              0u)
+        << *line;
 
     KernelOutput truncated;
     for (_Float16& value : truncated.output) {
@@ -96,58 +104,47 @@ TEST(JudgeComparison, RefusesALowestBitFlipAndATruncationNamingTheElement) {
 
     KernelOutput not_a_number;
     not_a_number.output[3] = half(std::nan(""));
-    EXPECT_EQ(not_a_number.judge()->rfind("batch 0, head 0, token 0, feature 3: output nan", 0),
+    EXPECT_EQ(not_a_number.judge()->rfind("batch 0, head 0, token 0, feature 3, computed on tile "
+                                          "0 (physical 0, row 0 column 0 lane 0) at address "
+                                          "0x156: output nan",
+                                          0),
               0u);
 }
 
-TEST(JudgeComparison, RefusesTooManyOutputsThatAreNotCorrectlyRounded) {
-    // 256 outputs whose exact value sits on a boundary, within every bound: each
-    // may be either neighbour, but 3 of 256 rounding away is more than 1/128.
+// 256 outputs whose exact value sits on a boundary, within every bound: each may
+// be either neighbour, but 3 of 256 rounding away is more than 1/128. Outputs 150
+// and 200 (tokens 37 and 50) belong to the second query block of 32 rows, on
+// logical tile 736; output 150 is element 5 * 4 + 2 of its rows, which start at
+// 2 x 512 + 32 x 8 = 0x500.
+TEST(JudgeComparison, RefusesTooManyOutputsThatAreNotCorrectlyRoundedNamingTheTileOfMost) {
     const std::vector<double> exact(256, 1.0 + 0x1p-11);
     const std::vector<double> bounds(256, 0x1p-20);
     std::vector<_Float16> output(256, half(1.0));
-    const AttentionShape shape{1, 1, 64, 4};
-    EXPECT_EQ(judge_comparison(shape, compare_outputs(output, exact, bounds)), std::nullopt);
-    for (const std::size_t i : {0u, 100u, 200u}) {
+    const AttentionPlan plan = plan_attention(AttentionShape{1, 1, 64, 4});
+    EXPECT_EQ(judge_comparison(plan, compare_outputs(output, exact, bounds)), std::nullopt);
+    for (const std::size_t i : {0u, 150u, 200u}) {
         output[i] = half(1.0 + 0x1p-10);
     }
-    EXPECT_EQ(judge_comparison(shape, compare_outputs(output, exact, bounds)),
-              "3 of 256 outputs not correctly rounded, more than the 2 allowed");
+    EXPECT_EQ(judge_comparison(plan, compare_outputs(output, exact, bounds)),
+              (Refusal{"3 of 256 outputs not correctly rounded, more than the 2 allowed; 2 of "
+                       "them, the most of any tile, computed on tile 736 (physical 32, row 0 "
+                       "column 32 lane 0), the first at address 0x52c",
+                       150}));
 }
 
 TEST(JudgeComparison, NamesTheOutputTheExactValueAndTheAllowedInterval) {
     const std::vector<double> exact{1.0 + 0x1p-13};
     const std::vector<double> bounds{0x1p-16};
     const std::vector<_Float16> output{half(1.0 + 0x1p-10)};
-    EXPECT_EQ(judge_comparison(AttentionShape{1, 1, 1, 1}, compare_outputs(output, exact, bounds)),
-              "batch 0, head 0, token 0, feature 0: output 1.000977 (0x3c01) is not the FP16 "
-              "rounding of a value within the error bound 1.53e-05 of the exact 1.00012207 "
-              "(0x3c00)");
-}
-
-// On the device: outputs with low significand bits cleared, the lowest bit of a
-// few outputs flipped, and a receiver left out of the multicast of keys and
-// values all end the run on the first shape.
-TEST(AttentionRun, DeviceFaultsFailTheFirstShape) {
-    for (const std::string_view fault :
-         {"fp16-accumulation", "compute-f16:flip,bit=0,one-in=4096", "multicast-receiver-drop"}) {
-        SCOPED_TRACE(std::string(fault));
-        std::vector<std::string> reports;
-        std::vector<std::string> lines;
-        ipu_sim::Device device(ipu_sim::DeviceConfig{
-            .fault = ipu_sim::parse_fault(fault).value(),
-            .fault_sink = [&](std::string_view line) { reports.emplace_back(line); },
-            .record_steps = false});
-        const auto outcome =
-            run_attention(device, [&](const std::string& line) { lines.push_back(line); });
-        ASSERT_FALSE(outcome.has_value());
-        EXPECT_EQ(outcome.error().status, ipu_runner::ExitStatus::failed);
-        EXPECT_EQ(outcome.error().line.rfind(describe(encoder_shapes()[0]) + ": batch 0, head ", 0),
-                  0u)
-            << outcome.error().line;
-        EXPECT_TRUE(lines.empty());
-        EXPECT_EQ(reports.size(), 1u);
-    }
+    EXPECT_EQ(
+        judge_comparison(plan_attention(AttentionShape{1, 1, 1, 1}),
+                         compare_outputs(output, exact, bounds)),
+        (Refusal{
+            "batch 0, head 0, token 0, feature 0, computed on tile 0 (physical 0, row 0 column "
+            "0 lane 0) at address 0x44: output 1.000977 (0x3c01) is not the FP16 "
+            "rounding of a value within the error bound 1.53e-05 of the exact 1.00012207 "
+            "(0x3c00)",
+            0}));
 }
 
 }  // namespace

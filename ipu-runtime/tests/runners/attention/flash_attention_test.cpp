@@ -28,7 +28,15 @@ void expect_within_bound(const std::vector<_Float16>& actual, const ReferenceAtt
         const double bound = reference.bound[i];
         ASSERT_GE(actual[i], static_cast<_Float16>(exact - bound)) << "element " << i;
         ASSERT_LE(actual[i], static_cast<_Float16>(exact + bound)) << "element " << i;
-        ASSERT_LT(bound, std::ldexp(1.0, std::ilogb(exact) - 13)) << "under 1/8 ulp";
+    }
+}
+
+// Where a feature's values have one sign, the bound is under 1/8 FP16 ulp of the
+// exact output, so that an output one ulp off fails.
+void expect_tight(const ReferenceAttention& reference) {
+    for (std::size_t i = 0; i < reference.exact.size(); ++i) {
+        ASSERT_LT(reference.bound[i], std::ldexp(1.0, std::ilogb(reference.exact[i]) - 13))
+            << "element " << i;
     }
 }
 
@@ -52,9 +60,38 @@ TEST(FlashAttention, OnlineSoftmaxMatchesTheExactSoftmaxForAnyKeyBlocking) {
         const auto query = std::span(inputs.query).first(std::size_t{c.rows} * c.head_dim);
         std::vector<_Float16> output(query.size());
         flash_attention(query, inputs.key, inputs.value, c.head_dim, c.key_block, output);
-        expect_within_bound(
-            output, reference_attention(query, inputs.key, inputs.value, c.head_dim, c.key_block));
+        const ReferenceAttention reference =
+            reference_attention(query, inputs.key, inputs.value, c.head_dim, c.key_block);
+        expect_within_bound(output, reference);
+        expect_tight(reference);
     }
+}
+
+// Values of both signs in every feature, drawn so that their weighted means
+// nearly cancel: outputs far below the values in size, whose FP32 rounding
+// errors scale with the values. The bound must still hold.
+TEST(FlashAttention, CancellingValuesStayWithinTheBound) {
+    constexpr std::uint32_t keys = 197;
+    constexpr std::uint32_t head_dim = 16;
+    const AttentionInputs inputs = make_attention_inputs(AttentionShape{1, 1, keys, head_dim}, 5);
+    const auto values = filled(keys * head_dim, [&](std::size_t i) {
+        const float size = std::fabs(static_cast<float>(inputs.value[i]));
+        return (i / head_dim) % 2 == 0 ? size : -size;
+    });
+    std::vector<_Float16> output(inputs.query.size());
+    flash_attention(inputs.query, inputs.key, values, head_dim, 64, output);
+    const ReferenceAttention reference =
+        reference_attention(inputs.query, inputs.key, values, head_dim, 64);
+    expect_within_bound(output, reference);
+    std::vector<double> mean_size(head_dim);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        mean_size[i % head_dim] += std::fabs(static_cast<double>(values[i])) / keys;
+    }
+    std::size_t cancelled = 0;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        cancelled += std::fabs(reference.exact[i]) < mean_size[i % head_dim] / 8 ? 1 : 0;
+    }
+    EXPECT_GT(cancelled, output.size() / 2) << "most outputs are far below their values";
 }
 
 // Scores up to 8 * 24 = 192 overflow exp() in FP32 unless each block subtracts
@@ -89,8 +126,9 @@ TEST(AttentionInputs, AreReproducibleFromTheSeedAndInRange) {
     EXPECT_NE(first.key, other.key);
     for (std::size_t i = 0; i < first.query.size(); ++i) {
         ASSERT_LE(std::fabs(static_cast<float>(first.key[i])), 1.5f);
-        ASSERT_GE(static_cast<float>(first.value[i]), 0.25f);
-        ASSERT_LE(static_cast<float>(first.value[i]), 1.75f);
+        // Each feature's values have the sign of its first one: no weighted mean cancels.
+        const std::size_t feature = i % shape.head_dim;
+        ASSERT_EQ(first.value[i] < 0, first.value[feature] < 0) << i;
     }
 }
 

@@ -22,8 +22,8 @@ struct RaggedBlock {
     std::string judge() const {
         std::vector<std::uint8_t> bytes(elements.size() * sizeof(float));
         std::memcpy(bytes.data(), elements.data(), bytes.size());
-        const auto checked = check_output_block(plan, reference, at, "block C(1,1)", bytes);
-        return checked ? "" : checked.error().line;
+        const auto mismatch = check_output_block(plan, reference, at, "block C(1,1)", bytes);
+        return mismatch ? mismatch->line() : "";
     }
 };
 

@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "../faulty_run.hpp"
 #include "gemm_runner.hpp"
+#include "ipu_runner/physical_tile.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace ipu_gemm {
 namespace {
+
+using ipu_runner_testing::FaultyRun;
 
 GemmSettings settings_for(std::uint32_t dimension) {
     const GemmPlan plan = *plan_gemm(dimension);
@@ -26,6 +30,12 @@ TEST(GemmRun, EveryBlockingMatchesTheHostProductOnTheDevice) {
     }
 }
 
+FaultyRun run_with_fault(std::string_view fault, std::uint32_t dimension) {
+    return ipu_runner_testing::run_with_fault(fault, [&](ipu_sim::Device& device) {
+        return run_gemm(settings_for(dimension), device, std::nullopt);
+    });
+}
+
 // Each fault breaks data on its way through the GEMM; the run must end with the
 // first wrong byte (status 1), and the device must have said what it injected.
 TEST(GemmRun, DeviceFaultsEndTheRunAtTheFirstWrongByte) {
@@ -34,16 +44,63 @@ TEST(GemmRun, DeviceFaultsEndTheRunAtTheFirstWrongByte) {
           "exchange-bit-flip", "multicast-receiver-drop", "compute-f32:flip,bit=0",
           "skipped-sync"}) {
         SCOPED_TRACE(std::string(fault));
-        std::vector<std::string> reports;
-        ipu_sim::Device device(ipu_sim::DeviceConfig{
-            .fault = ipu_sim::parse_fault(fault).value(),
-            .fault_sink = [&](std::string_view line) { reports.emplace_back(line); }});
-        const auto outcome = run_gemm(settings_for(40), device, std::nullopt);
-        ASSERT_FALSE(outcome.has_value());
-        EXPECT_EQ(outcome.error().status, ipu_runner::ExitStatus::failed);
-        EXPECT_NE(outcome.error().line.find("first mismatch at tile"), std::string::npos)
-            << outcome.error().line;
-        EXPECT_EQ(reports.size(), 1u);
+        const FaultyRun run = run_with_fault(fault, 40);
+        EXPECT_EQ(run.status, ipu_runner::ExitStatus::failed);
+        EXPECT_NE(run.line.find("first mismatch at tile"), std::string::npos) << run.line;
+        EXPECT_EQ(run.activations.size(), 1u);
+    }
+}
+
+// A bit of every FP32 partial and sum stuck at 0 or at 1, in the suite's 128 x 128
+// product: the sign, the top and the bottom bit of the exponent, a significand
+// bit. Each is 0 in some results and 1 in others, so each fault changes results,
+// and the run fails on them.
+TEST(GemmRun, EveryStuckResultBitChangesResultsAndFails) {
+    for (const unsigned bit : {31u, 30u, 23u, 7u}) {
+        for (const std::string kind : {"stuck-0", "stuck-1"}) {
+            const std::string fault = "compute-f32:" + kind + ",bit=" + std::to_string(bit);
+            const FaultyRun run = run_with_fault(fault, 128);
+            EXPECT_EQ(run.activations.size(), 1u) << fault;
+            EXPECT_EQ(run.status, ipu_runner::ExitStatus::failed) << fault << ": " << run.line;
+        }
+    }
+}
+
+// Faults on one tile of output block C(1,2)'s data flow in a 40 x 40 product
+// (3 x 3 x 3 blocks): the run fails naming that tile by its physical number and
+// saying how the data went wrong there.
+TEST(GemmRun, AWrongOutputIsFollowedBackToTheTileWhereItWentWrong) {
+    const GemmPlan plan = *plan_gemm(40);
+    const auto physical = [](std::uint16_t logical) {
+        return std::to_string(ipu_runner::physical_tile(logical));
+    };
+    const std::string product = physical(plan.product_tile(1, 2, 2));
+    const std::string output = physical(plan.output_tile({1, 2}));
+    const std::string home = physical(plan.product_tile(1, 0, 2));
+    const struct {
+        std::string fault;
+        std::string tile;
+        std::string clause;
+    } cases[] = {
+        {"compute-f32:flip,bit=3,tile=" + product, product,
+         "partial A(1,2) x B(2,2) went wrong where computed"},
+        {"compute-f32:stuck-1,bit=30,tile=" + output, output,
+         "partial A(1,0) x B(0,2) went wrong where computed"},
+        {"sync:skip,tile=" + product, product,
+         "partial A(1,2) x B(2,2) went wrong on the way from"},
+        {"exchange-receiver:flip,bit=9,tile=" + product, product,
+         "operand A(1,2) went wrong on the way from"},
+        {"h2d-payload:flip,bit=20,tile=" + home, home,
+         "operand A(1,2) went wrong where the host wrote to"},
+        {"host-buffer:flip,bit=5,tile=" + output, output,
+         "sum C(1,2) went wrong on the way to the host"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const FaultyRun run = run_with_fault(c.fault, 40);
+        EXPECT_EQ(run.status, ipu_runner::ExitStatus::failed);
+        EXPECT_NE(run.line.find("; " + c.clause), std::string::npos) << run.line;
+        EXPECT_NE(run.line.find("(physical " + c.tile + ", "), std::string::npos) << run.line;
     }
 }
 

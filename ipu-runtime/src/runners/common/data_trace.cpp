@@ -1,0 +1,95 @@
+#include "ipu_runner/data_trace.hpp"
+
+#include <cassert>
+
+#include "ipu_runner/mismatch.hpp"
+#include "ipu_runner/physical_tile.hpp"
+#include "ipu_runner/tile_place.hpp"
+#include "ipu_text/hex_text.hpp"
+
+namespace ipu_runner {
+namespace {
+
+std::string place(std::uint16_t tile, std::uint32_t address) {
+    return tile_place(tile) + " at address " + ipu_text::hex_text(address);
+}
+
+// The first address at which the device's bytes of `copy`, from `address` on and
+// as long as `expected`, differ from `expected`: nothing when they agree, an
+// error when the device refuses the read.
+std::expected<std::optional<std::uint32_t>, ipu_exchange::ExchangeError> first_difference(
+    ipu_sim::Device& device, std::uint16_t tile, std::uint32_t address,
+    std::span<const std::uint8_t> expected) {
+    const auto actual =
+        device.host_read(physical_tile(tile), address, static_cast<std::uint32_t>(expected.size()));
+    if (!actual) {
+        return std::unexpected(actual.error());
+    }
+    const auto mismatch = first_mismatch("", tile, address, expected, *actual);
+    return mismatch ? std::optional(mismatch->address) : std::nullopt;
+}
+
+// The clause for a copy wrong from `first_wrong` on whose sources are right.
+std::string went_wrong(const DataCopy& copy, std::uint32_t first_wrong) {
+    switch (copy.arrival) {
+        case Arrival::host_write:
+            return copy.name + " went wrong where the host wrote to " +
+                   place(copy.tile, first_wrong);
+        case Arrival::exchange: {
+            assert(copy.sources.size() == 1);
+            const DataCopy& sender = copy.sources.front();
+            return copy.name + " went wrong on the way from " +
+                   place(sender.tile, sender.address + (first_wrong - copy.address)) +
+                   ", which holds the right bytes, to " + tile_place(copy.tile) +
+                   ", which holds wrong ones from address " + ipu_text::hex_text(first_wrong);
+        }
+        case Arrival::compute:
+            break;
+    }
+    return copy.name + " went wrong where computed, on " + place(copy.tile, first_wrong) +
+           ", from inputs that are right there";
+}
+
+}  // namespace
+
+std::optional<std::string> trace_wrong_data(ipu_sim::Device& device, const DataCopy& wrong,
+                                            std::uint32_t first_wrong) {
+    const DataCopy* copy = &wrong;
+    std::uint32_t at = first_wrong;
+    for (;;) {
+        const DataCopy* wrong_source = nullptr;
+        for (const DataCopy& source : copy->sources) {
+            const auto difference =
+                first_difference(device, source.tile, source.address, source.expected);
+            if (!difference) {
+                return std::nullopt;
+            }
+            if (*difference) {
+                wrong_source = &source;
+                at = **difference;
+                break;
+            }
+        }
+        if (wrong_source == nullptr) {
+            return went_wrong(*copy, at);
+        }
+        copy = wrong_source;
+    }
+}
+
+std::optional<std::string> trace_gathered_data(ipu_sim::Device& device, const DataCopy& copy,
+                                               std::span<const std::uint8_t> gathered,
+                                               std::uint32_t first_wrong) {
+    const auto difference = first_difference(device, copy.tile, copy.address, gathered);
+    if (!difference) {
+        return std::nullopt;
+    }
+    if (*difference) {
+        return copy.name + " went wrong on the way to the host: " + tile_place(copy.tile) +
+               " holds other bytes than the host got, from address " +
+               ipu_text::hex_text(**difference);
+    }
+    return trace_wrong_data(device, copy, first_wrong);
+}
+
+}  // namespace ipu_runner

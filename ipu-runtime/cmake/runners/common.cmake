@@ -14,6 +14,7 @@ add_library(ipu_runner
   src/runners/common/parsers.cpp
   src/runners/common/pattern.cpp
   src/runners/common/pattern_codelet.cpp
+  src/runners/common/program_timeline.cpp
   src/runners/common/runner_main.cpp
   src/runners/common/settings.cpp
   src/runners/common/tile_io.cpp
@@ -35,6 +36,7 @@ quillmesh_test(ipu_runner_tests
     tests/runners/common/mismatch_test.cpp
     tests/runners/common/parsers_test.cpp
     tests/runners/common/pattern_test.cpp
+    tests/runners/common/program_timeline_test.cpp
     tests/runners/common/physical_tile_test.cpp
     tests/runners/common/settings_test.cpp
     tests/runners/common/tile_io_test.cpp

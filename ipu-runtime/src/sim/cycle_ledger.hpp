@@ -37,6 +37,7 @@ class CycleLedger {
 
     TileCycles totals(std::uint16_t tile) const;
     std::span<const StepRecord> steps(std::uint16_t tile) const;
+    bool keeps_steps() const { return keep_steps_; }
 
   private:
     void count(std::uint16_t tile, StepKind kind, std::uint64_t length);

@@ -105,6 +105,10 @@ std::span<const StepRecord> Device::steps(std::uint16_t tile) const {
     return state_->ledger.steps(tile);
 }
 
+bool Device::records_steps() const {
+    return state_->ledger.keeps_steps();
+}
+
 std::uint64_t Device::cycle() const {
     return state_->ledger.cycle();
 }

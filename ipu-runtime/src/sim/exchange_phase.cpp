@@ -6,6 +6,7 @@
 
 #include "exchange_fabric.hpp"
 #include "ipu_exchange/topology.hpp"
+#include "ipu_sim/device.hpp"
 
 namespace ipu_sim {
 namespace {

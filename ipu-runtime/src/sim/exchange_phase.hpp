@@ -40,12 +40,9 @@ struct ExchangeActivity {
     std::uint64_t bytes_received = 0;
 };
 
-// Cycles a tile spends on one send to the host, after its tile exchange.
-inline constexpr std::uint64_t host_send_latency_cycles = 100;
-
 // Each tile's activity in the exchange phase of `step` (indexed by physical tile):
 // its sends and receives at their compiled slots, then its host sends one after
-// another.
+// another, each host_send_latency_cycles plus its length's send cycles.
 std::vector<ExchangeActivity> exchange_activity(const Superstep& step);
 
 }  // namespace ipu_sim

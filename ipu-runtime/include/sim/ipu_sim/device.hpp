@@ -21,6 +21,11 @@ inline constexpr std::uint64_t device_clock_hz = 1'850'000'000;
 // Chip-wide sync cost paid by every tile in every superstep.
 inline constexpr std::uint64_t chip_sync_cycles = 150;
 
+// Cycles a tile spends starting one send to the host; the send then takes the
+// cycles of its length (ipu_exchange::exchange_send_cycles). A tile's host sends
+// run one after another, after its tile-to-tile exchange.
+inline constexpr std::uint64_t host_send_latency_cycles = 100;
+
 // Largest payload of one host packet; longer host transfers are split.
 inline constexpr std::uint32_t host_packet_payload_bytes = 256;
 
@@ -101,6 +106,9 @@ class Device {
     // The recorded steps of a physical tile over all runs, in time order; empty for
     // a tile >= 1472 or when the config turned recording off.
     std::span<const StepRecord> steps(std::uint16_t tile) const;
+
+    // Whether the config asked for steps to be recorded.
+    bool records_steps() const;
 
     // The device's cycle counter: the end of the last run (0 before any).
     std::uint64_t cycle() const;

@@ -67,19 +67,10 @@ DeviceStep check_records(const ipu_sim::Device& device, std::uint16_t logical,
     return {};
 }
 
-bool records_kept(const ipu_sim::Device& device) {
-    for (std::uint16_t physical = 0; physical < ipu_exchange::c600_tile_count; ++physical) {
-        if (!device.steps(physical).empty()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 DeviceStep check_cycle_accounts(const ipu_sim::Device& device) {
-    const bool records = device.cycle() > 0 && records_kept(device);
+    const bool records = device.cycle() > 0 && device.records_steps();
     for (std::uint16_t logical = 0; logical < ipu_exchange::c600_tile_count; ++logical) {
         const std::uint16_t physical = physical_tile(logical);
         const std::uint64_t counted = device.tile_cycles(physical).total();

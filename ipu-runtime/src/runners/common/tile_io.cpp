@@ -2,6 +2,7 @@
 
 #include "ipu_runner/cycle_accounts.hpp"
 #include "ipu_runner/physical_tile.hpp"
+#include "ipu_runner/program_timeline.hpp"
 #include "ipu_runner/tile_place.hpp"
 #include "ipu_text/hex_text.hpp"
 
@@ -69,6 +70,9 @@ std::expected<ipu_sim::RunCycles, RunnerFailure> run_program(ipu_sim::Device& de
     }
     if (auto accounted = check_cycle_accounts(device); !accounted) {
         return std::unexpected(std::move(accounted.error()));
+    }
+    if (auto timed = check_timeline(device, program, *ran); !timed) {
+        return std::unexpected(std::move(timed.error()));
     }
     return *ran;
 }

@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <string>
@@ -33,9 +34,8 @@ int fail(std::string_view message) {
     return failure_status;
 }
 
-Written write_summary(const CommandLine& command, const ipu_package::ProfileView& view,
+Written write_summary(const CommandLine& command, const ipu_profile::ProfileSummary& summary,
                       std::ostream& out) {
-    const ipu_profile::ProfileSummary summary = ipu_profile::summarise(view);
     if (command.json) {
         out << ipu_profile::json_text(ipu_profile::summary_json(summary, command.top), 2) << '\n';
     } else {
@@ -58,35 +58,8 @@ Written write_page(const CommandLine& command, const ProfileReport& report, std:
     return {};
 }
 
-// The summary and the CSV read the profile in place; the trace and the page use a report.
-bool reads_in_place(ipu_profile::Subcommand subcommand) {
-    return subcommand == ipu_profile::Subcommand::Summary ||
-           subcommand == ipu_profile::Subcommand::Csv;
-}
-
-Written write_output(const CommandLine& command, const ipu_package::ProfileView& view,
-                     std::ostream& out) {
-    if (command.subcommand == ipu_profile::Subcommand::Csv) {
-        ipu_profile::write_sample_csv(view, out);
-        return {};
-    }
-    return write_summary(command, view, out);
-}
-
-Written write_output(const CommandLine& command, const ProfileReport& report, std::ostream& out) {
-    if (command.subcommand == ipu_profile::Subcommand::Html) {
-        return write_page(command, report, out);
-    }
-    return write_trace(report, out);
-}
-
-template <typename Profile>
-int show(const CommandLine& command,
-         const std::expected<Profile, ipu_package::PackageError>& profile) {
-    if (!profile) {
-        return fail(command.input + ": " + profile.error().display());
-    }
-    const auto write = [&](std::ostream& out) { return write_output(command, *profile, out); };
+// Sends what `write` writes to the command's output file, or to standard output.
+int emit(const CommandLine& command, const std::function<Written(std::ostream&)>& write) {
     Written written;
     if (command.output) {
         written = ipu_profile::write_output_file(*command.output, write);
@@ -100,11 +73,55 @@ int show(const CommandLine& command,
     return written ? 0 : fail(written.error());
 }
 
-int run(const CommandLine& command) {
-    if (reads_in_place(command.subcommand)) {
-        return show(command, ipu_profile::open_profile_file(command.input));
+int unreadable(const CommandLine& command, const ipu_package::PackageError& error) {
+    return fail(command.input + ": " + error.display());
+}
+
+// The summary adds the samples up while the profile is checked.
+int show_summary(const CommandLine& command) {
+    ipu_profile::SummaryBuilder builder;
+    const auto view = ipu_profile::open_profile_file(command.input, builder);
+    if (!view) {
+        return unreadable(command, view.error());
     }
-    return show(command, ipu_profile::read_profile_file(command.input));
+    const ipu_profile::ProfileSummary summary =
+        std::move(builder).finish(view->root().getClockHz());
+    return emit(command, [&](std::ostream& out) { return write_summary(command, summary, out); });
+}
+
+// The CSV is written from the profile in place once it has been checked.
+int show_csv(const CommandLine& command) {
+    const auto view = ipu_profile::open_profile_file(command.input);
+    if (!view) {
+        return unreadable(command, view.error());
+    }
+    return emit(command, [&](std::ostream& out) {
+        ipu_profile::write_sample_csv(*view, out);
+        return Written{};
+    });
+}
+
+int show_report(const CommandLine& command) {
+    const auto report = ipu_profile::read_profile_file(command.input);
+    if (!report) {
+        return unreadable(command, report.error());
+    }
+    return emit(command, [&](std::ostream& out) {
+        return command.subcommand == ipu_profile::Subcommand::Html
+                   ? write_page(command, *report, out)
+                   : write_trace(*report, out);
+    });
+}
+
+int run(const CommandLine& command) {
+    switch (command.subcommand) {
+        case ipu_profile::Subcommand::Summary:
+            return show_summary(command);
+        case ipu_profile::Subcommand::Csv:
+            return show_csv(command);
+        default:
+            return show_report(command);
+    }
 }
 
 }  // namespace

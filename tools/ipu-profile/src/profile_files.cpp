@@ -54,6 +54,15 @@ std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_
     return ipu_package::ProfileView::open(std::move(*input));
 }
 
+std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_file(
+    const std::string& path, ipu_package::ProfileVisitor& visitor) {
+    auto input = open_input(path);
+    if (!input) {
+        return std::unexpected(input.error());
+    }
+    return ipu_package::ProfileView::open(std::move(*input), visitor);
+}
+
 std::expected<void, std::string> write_output_file(
     const std::string& path,
     const std::function<std::expected<void, std::string>(std::ostream&)>& write) {

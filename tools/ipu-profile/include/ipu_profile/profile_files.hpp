@@ -20,6 +20,10 @@ std::expected<ipu_package::ProfileReport, ipu_package::PackageError> read_profil
 std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_file(
     const std::string& path);
 
+// The same, showing `visitor` the profile's tiles and samples while they are checked.
+std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_file(
+    const std::string& path, ipu_package::ProfileVisitor& visitor);
+
 // Creates or replaces the file at `path` with what `write` puts into the stream.
 // Fails with one line naming the path when the file cannot be opened or written, or
 // with `write`'s own failure; a regular file left incomplete by a failure is removed.

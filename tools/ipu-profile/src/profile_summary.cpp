@@ -130,13 +130,22 @@ std::size_t SummaryBuilder::StepNameHash::operator()(const StepName& name) const
 }
 
 StepTotals& SummaryBuilder::step_totals(std::string_view operation, std::string_view kernel) {
-    const auto [entry, added] =
-        step_index_.try_emplace(StepName{operation, kernel}, summary_.steps.size());
+    const StepName name{operation, kernel};
+    const std::size_t filled = std::min(recent_count_, kRecentSteps);
+    for (std::size_t i = 0; i < filled; ++i) {
+        if (recent_steps_[i].name == name) {
+            last_step_ = recent_steps_[i].number;
+            return summary_.steps[last_step_];
+        }
+    }
+    const auto [entry, added] = step_index_.try_emplace(name, summary_.steps.size());
     if (added) {
         summary_.steps.push_back(
             StepTotals{.operation = std::string(operation), .kernel = std::string(kernel)});
     }
-    return summary_.steps[entry->second];
+    last_step_ = entry->second;
+    recent_steps_[recent_count_++ % kRecentSteps] = {name, last_step_};
+    return summary_.steps[last_step_];
 }
 
 void SummaryBuilder::extend_span(std::uint32_t start_cycle, std::uint32_t end_cycle) {

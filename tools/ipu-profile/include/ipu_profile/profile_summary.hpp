@@ -84,6 +84,10 @@ class SummaryBuilder final : public ipu_package::ProfileVisitor {
     void tile(std::uint32_t physical_tile, std::size_t sample_count) override;
     void sample(const ipu_package::CheckedSample& sample) override;
 
+    // The step (operation and kernel) of the last sample shown, numbered from 0 in the
+    // order in which steps first appeared.
+    std::size_t last_step() const { return last_step_; }
+
     // The summary of everything shown, for a profile whose clock runs at `clock_hz`.
     ProfileSummary finish(std::uint64_t clock_hz) &&;
 
@@ -98,14 +102,25 @@ class SummaryBuilder final : public ipu_package::ProfileVisitor {
     struct StepNameHash {
         std::size_t operator()(const StepName& name) const;
     };
+    // A step met lately, with its number.
+    struct RecentStep {
+        StepName name;
+        std::size_t number = 0;
+    };
+    // Steps are compared with the last few distinct ones before they are hashed: a
+    // tile mostly repeats a short round of steps, and comparing is cheaper.
+    static constexpr std::size_t kRecentSteps = 8;
 
     StepTotals& step_totals(std::string_view operation, std::string_view kernel);
     void extend_span(std::uint32_t start_cycle, std::uint32_t end_cycle);
 
     ProfileSummary summary_;
     TileTotals* tile_ = nullptr;  // of the last tile entry shown
+    std::size_t last_step_ = 0;
     std::unordered_map<std::uint32_t, std::size_t> tile_index_;
     std::unordered_map<StepName, std::size_t, StepNameHash> step_index_;
+    std::array<RecentStep, kRecentSteps> recent_steps_{};
+    std::size_t recent_count_ = 0;  // of recent_steps_ filled, or ever replaced
 };
 
 // Adds up every sample of `report` in one pass. Never fails: any report, even an

@@ -52,12 +52,6 @@ Written write_trace(const ProfileReport& report, std::ostream& out) {
     return {};
 }
 
-Written write_page(const CommandLine& command, const ProfileReport& report, std::ostream& out) {
-    const std::string title = std::filesystem::path(command.input).filename().string();
-    ipu_profile::write_heatmap_page(report, title, out);
-    return {};
-}
-
 // Sends what `write` writes to the command's output file, or to standard output.
 int emit(const CommandLine& command, const std::function<Written(std::ostream&)>& write) {
     Written written;
@@ -89,6 +83,20 @@ int show_summary(const CommandLine& command) {
     return emit(command, [&](std::ostream& out) { return write_summary(command, summary, out); });
 }
 
+// The page gathers what it shows while the profile is checked.
+int show_page(const CommandLine& command) {
+    ipu_profile::HeatmapPageBuilder page;
+    const auto view = ipu_profile::open_profile_file(command.input, page);
+    if (!view) {
+        return unreadable(command, view.error());
+    }
+    const std::string title = std::filesystem::path(command.input).filename().string();
+    return emit(command, [&](std::ostream& out) {
+        std::move(page).write(view->root().getClockHz(), title, out);
+        return Written{};
+    });
+}
+
 // The CSV is written from the profile in place once it has been checked.
 int show_csv(const CommandLine& command) {
     const auto view = ipu_profile::open_profile_file(command.input);
@@ -106,11 +114,7 @@ int show_report(const CommandLine& command) {
     if (!report) {
         return unreadable(command, report.error());
     }
-    return emit(command, [&](std::ostream& out) {
-        return command.subcommand == ipu_profile::Subcommand::Html
-                   ? write_page(command, *report, out)
-                   : write_trace(*report, out);
-    });
+    return emit(command, [&](std::ostream& out) { return write_trace(*report, out); });
 }
 
 int run(const CommandLine& command) {
@@ -119,6 +123,8 @@ int run(const CommandLine& command) {
             return show_summary(command);
         case ipu_profile::Subcommand::Csv:
             return show_csv(command);
+        case ipu_profile::Subcommand::Html:
+            return show_page(command);
         default:
             return show_report(command);
     }

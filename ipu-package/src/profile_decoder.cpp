@@ -29,11 +29,10 @@ constexpr ProfileStepKind step_kinds[] = {ProfileStepKind::Exchange, ProfileStep
 // The checks of a profile, in the order in which the reader applies them, written
 // once: each check_* function checks one part of the message and hands what passed
 // to a sink, which keeps as much of it as its reader needs. A sink has
-//   begin_profile(tile_count)
+//   begin_profile(clock_hz, tile_count)                once the version is accepted
 //   begin_tile(physical_tile, sample_count)
-//   begin_sample(CheckedSample, step, metadata_count)  after the operation, kind and kernel
+//   begin_sample(CheckedSample, metadata_count)        after the operation, kind and kernel
 //   metadata_entry(name, value)                        for each entry of that sample's step
-//   end_profile(clock_hz)
 // The owned read and the in-place view are sinks of the same checks, so both refuse
 // the same files alike.
 
@@ -89,8 +88,11 @@ Decoded check_sample(schema::CycleSample::Reader sample, Sink& sink) {
                                     .start_cycle = sample.getStartCycle(),
                                     .end_cycle = sample.getEndCycle(),
                                     .operation = *operation,
-                                    .kernel = *kernel},
-                      step, metadata.size());
+                                    .kernel = *kernel,
+                                    .local_index = step.getLocalIndex(),
+                                    .phase = step.getPhase(),
+                                    .epoch = step.getEpoch()},
+                      metadata.size());
     return check_metadata(metadata, sink);
 }
 
@@ -105,7 +107,7 @@ Decoded check_profile(schema::Profile::Reader root, Sink& sink) {
             PackageError::invalid("unsupported profile schema version " + std::to_string(version)));
     }
     const auto tiles = root.getTiles();
-    sink.begin_profile(tiles.size());
+    sink.begin_profile(root.getClockHz(), tiles.size());
     for (const auto tile : tiles) {
         const auto samples = tile.getSamples();
         sink.begin_tile(tile.getPhysicalTile(), samples.size());
@@ -115,7 +117,6 @@ Decoded check_profile(schema::Profile::Reader root, Sink& sink) {
             }
         }
     }
-    sink.end_profile(root.getClockHz());
     return {};
 }
 
@@ -124,8 +125,10 @@ class ReportSink {
   public:
     explicit ReportSink(ProfileReport& report) : report_(report) {}
 
-    void begin_profile(std::size_t tile_count) { report_.tiles.reserve(tile_count); }
-    void end_profile(std::uint64_t clock_hz) { report_.clock_hz = clock_hz; }
+    void begin_profile(std::uint64_t clock_hz, std::size_t tile_count) {
+        report_.clock_hz = clock_hz;
+        report_.tiles.reserve(tile_count);
+    }
 
     void begin_tile(std::uint32_t physical_tile, std::size_t sample_count) {
         tile_ = &report_.tiles.emplace_back();
@@ -133,15 +136,14 @@ class ReportSink {
         tile_->samples.reserve(sample_count);
     }
 
-    void begin_sample(const CheckedSample& checked, schema::ProfileStep::Reader step,
-                      std::size_t metadata_count) {
+    void begin_sample(const CheckedSample& checked, std::size_t metadata_count) {
         CycleSample& sample = tile_->samples.emplace_back();
         sample.start_cycle = checked.start_cycle;
         sample.end_cycle = checked.end_cycle;
         ProfileStep& kept = sample.step;
-        kept.local_index = step.getLocalIndex();
-        kept.phase = step.getPhase();
-        kept.epoch = step.getEpoch();
+        kept.local_index = checked.local_index;
+        kept.phase = checked.phase;
+        kept.epoch = checked.epoch;
         kept.operation = checked.operation;
         kept.kind = checked.kind;
         kept.kernel = checked.kernel;
@@ -164,16 +166,15 @@ class VisitorSink {
   public:
     explicit VisitorSink(ProfileVisitor& visitor) : visitor_(visitor) {}
 
-    void begin_profile(std::size_t) {}
-    void end_profile(std::uint64_t) {}
+    void begin_profile(std::uint64_t clock_hz, std::size_t) { visitor_.profile(clock_hz); }
 
     void begin_tile(std::uint32_t physical_tile, std::size_t sample_count) {
         visitor_.tile(physical_tile, sample_count);
     }
-    void begin_sample(const CheckedSample& sample, schema::ProfileStep::Reader, std::size_t) {
-        visitor_.sample(sample);
+    void begin_sample(const CheckedSample& sample, std::size_t) { visitor_.sample(sample); }
+    void metadata_entry(std::string_view name, std::string_view value) {
+        visitor_.metadata_entry(name, value);
     }
-    void metadata_entry(std::string_view, std::string_view) {}
 
   private:
     ProfileVisitor& visitor_;

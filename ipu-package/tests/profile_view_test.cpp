@@ -80,43 +80,39 @@ TEST(ProfileView, EveryInputGivesTheOwnedReadsVerdict) {
     }
 }
 
-// Writes down what a visitor is shown, as a report without step numbers or metadata.
+// Writes down everything a visitor is shown, as a report.
 class RecordingVisitor final : public ProfileVisitor {
   public:
+    void profile(std::uint64_t clock_hz) override { seen.clock_hz = clock_hz; }
     void tile(std::uint32_t physical_tile, std::size_t sample_count) override {
         seen.tiles.push_back({.physical_tile = physical_tile, .samples = {}});
         seen.tiles.back().samples.reserve(sample_count);
     }
     void sample(const CheckedSample& sample) override {
-        seen.tiles.back().samples.push_back({.step = {.operation = std::string(sample.operation),
+        seen.tiles.back().samples.push_back({.step = {.local_index = sample.local_index,
+                                                      .phase = sample.phase,
+                                                      .epoch = sample.epoch,
+                                                      .operation = std::string(sample.operation),
                                                       .kind = sample.kind,
-                                                      .kernel = std::string(sample.kernel)},
+                                                      .kernel = std::string(sample.kernel),
+                                                      .metadata = {}},
                                              .start_cycle = sample.start_cycle,
                                              .end_cycle = sample.end_cycle});
+    }
+    void metadata_entry(std::string_view name, std::string_view value) override {
+        seen.tiles.back().samples.back().step.metadata.push_back(
+            {std::string(name), std::string(value)});
     }
 
     ProfileReport seen;
 };
 
-// The report without what a visitor is not shown.
-ProfileReport visible_part(ProfileReport report) {
-    report.clock_hz = 0;
-    for (TileProfile& tile : report.tiles) {
-        for (CycleSample& sample : tile.samples) {
-            sample.step = {.operation = sample.step.operation,
-                           .kind = sample.step.kind,
-                           .kernel = sample.step.kernel};
-        }
-    }
-    return report;
-}
-
-TEST(ProfileView, VisitorSeesEveryTileEntryAndSampleInOrder) {
+TEST(ProfileView, VisitorSeesTheWholeProfileInOrder) {
     const ProfileReport varied = fixtures::varied_report();
     RecordingVisitor visitor;
     auto view = ProfileView::open(InputStream::from_bytes(fixtures::encoded(varied)), visitor);
     ASSERT_TRUE(view.has_value());
-    EXPECT_EQ(visitor.seen, visible_part(varied));
+    EXPECT_EQ(visitor.seen, varied);
 }
 
 }  // namespace

@@ -29,22 +29,32 @@ struct CheckedSample {
     std::uint32_t end_cycle = 0;
     std::string_view operation;
     std::string_view kernel;
+    std::uint32_t local_index = 0;
+    std::uint32_t phase = 0;
+    std::uint32_t epoch = 0;
 };
 
-// Sees a profile while ProfileView::open checks it, in one pass: each tile entry in
-// the profile's order, then that entry's samples in order. What it is shown is only
-// known to belong to a readable profile once open() has succeeded; when open() fails,
-// it has seen the samples before the fault and should discard what it gathered.
+// Sees a profile while ProfileView::open checks it, in one pass: the profile's clock
+// rate, each tile entry in the profile's order, then that entry's samples in order,
+// each followed by its step's metadata entries. What it is shown is only known to
+// belong to a readable profile once open() has succeeded; when open() fails, it has
+// seen the part before the fault and should discard what it made of it.
 class ProfileVisitor {
   public:
     virtual ~ProfileVisitor() = default;
+
+    // Before any tile, once the version is accepted.
+    virtual void profile(std::uint64_t /*clock_hz*/) {}
 
     // A tile entry whose `sample_count` samples come next.
     virtual void tile(std::uint32_t physical_tile, std::size_t sample_count) = 0;
 
     // One sample of the last tile entry, once its kind and its step's operation and
-    // kernel have passed the checks (its metadata is checked after this call).
+    // kernel have passed the checks.
     virtual void sample(const CheckedSample& sample) = 0;
+
+    // One metadata entry of the last sample's step, in order, once it has passed.
+    virtual void metadata_entry(std::string_view /*name*/, std::string_view /*value*/) {}
 };
 
 // A profile message checked whole and then read in place: the Cap'n Proto readers

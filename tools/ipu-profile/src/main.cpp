@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ipu_profile/chrome_trace.hpp"
 #include "ipu_profile/command_line.hpp"
 #include "ipu_profile/heatmap_page.hpp"
+#include "ipu_profile/perfetto_trace.hpp"
 #include "ipu_profile/profile_files.hpp"
 #include "ipu_profile/profile_summary.hpp"
 #include "ipu_profile/sample_csv.hpp"
@@ -22,7 +22,6 @@
 
 namespace {
 
-using ipu_package::ProfileReport;
 using ipu_profile::CommandLine;
 using Written = std::expected<void, std::string>;
 
@@ -40,14 +39,6 @@ Written write_summary(const CommandLine& command, const ipu_profile::ProfileSumm
         out << ipu_profile::json_text(ipu_profile::summary_json(summary, command.top), 2) << '\n';
     } else {
         out << ipu_profile::summary_text(summary, command.top);
-    }
-    return {};
-}
-
-Written write_trace(const ProfileReport& report, std::ostream& out) {
-    const auto written = ipu_profile::write_chrome_trace(report, out);
-    if (!written) {
-        return std::unexpected(std::string(ipu_profile::describe(written.error())));
     }
     return {};
 }
@@ -97,6 +88,26 @@ int show_page(const CommandLine& command) {
     });
 }
 
+// The trace is written while the profile is checked; a profile that turns out to be
+// unreadable leaves no output behind.
+int show_trace(const CommandLine& command) {
+    auto input = ipu_profile::open_profile_input(command.input);
+    if (!input) {
+        return unreadable(command, input.error());
+    }
+    return emit(command, [&](std::ostream& out) -> Written {
+        ipu_profile::PerfettoTraceWriter trace(out);
+        const auto view = ipu_package::ProfileView::open(std::move(*input), trace);
+        if (!view) {
+            return std::unexpected(command.input + ": " + view.error().display());
+        }
+        if (const auto written = trace.finish(); !written) {
+            return std::unexpected(std::string(ipu_profile::describe(written.error())));
+        }
+        return {};
+    });
+}
+
 // The CSV is written from the profile in place once it has been checked.
 int show_csv(const CommandLine& command) {
     const auto view = ipu_profile::open_profile_file(command.input);
@@ -109,14 +120,6 @@ int show_csv(const CommandLine& command) {
     });
 }
 
-int show_report(const CommandLine& command) {
-    const auto report = ipu_profile::read_profile_file(command.input);
-    if (!report) {
-        return unreadable(command, report.error());
-    }
-    return emit(command, [&](std::ostream& out) { return write_trace(*report, out); });
-}
-
 int run(const CommandLine& command) {
     switch (command.subcommand) {
         case ipu_profile::Subcommand::Summary:
@@ -125,9 +128,12 @@ int run(const CommandLine& command) {
             return show_csv(command);
         case ipu_profile::Subcommand::Html:
             return show_page(command);
-        default:
-            return show_report(command);
+        case ipu_profile::Subcommand::Trace:
+            return show_trace(command);
+        case ipu_profile::Subcommand::Help:
+            break;
     }
+    return 0;
 }
 
 }  // namespace

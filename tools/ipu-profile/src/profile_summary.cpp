@@ -131,12 +131,9 @@ std::size_t SummaryBuilder::StepNameHash::operator()(const StepName& name) const
 
 StepTotals& SummaryBuilder::step_totals(std::string_view operation, std::string_view kernel) {
     const StepName name{operation, kernel};
-    const std::size_t filled = std::min(recent_count_, kRecentSteps);
-    for (std::size_t i = 0; i < filled; ++i) {
-        if (recent_steps_[i].name == name) {
-            last_step_ = recent_steps_[i].number;
-            return summary_.steps[last_step_];
-        }
+    if (const auto recent = recent_steps_.find(name)) {
+        last_step_ = *recent;
+        return summary_.steps[last_step_];
     }
     const auto [entry, added] = step_index_.try_emplace(name, summary_.steps.size());
     if (added) {
@@ -144,7 +141,7 @@ StepTotals& SummaryBuilder::step_totals(std::string_view operation, std::string_
             StepTotals{.operation = std::string(operation), .kernel = std::string(kernel)});
     }
     last_step_ = entry->second;
-    recent_steps_[recent_count_++ % kRecentSteps] = {name, last_step_};
+    recent_steps_.remember(name, last_step_);
     return summary_.steps[last_step_];
 }
 

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <functional>
+#include <ipu_package/input_stream.hpp>
 #include <ipu_package/package_error.hpp>
 #include <ipu_package/profile_report.hpp>
 #include <ipu_package/profile_view.hpp>
@@ -13,6 +14,10 @@ namespace ipu_profile {
 // Reads the profile file at `path`. A file that cannot be opened gives Io with the
 // operating system's error; everything else is ProfileReport::read's verdict.
 std::expected<ipu_package::ProfileReport, ipu_package::PackageError> read_profile_file(
+    const std::string& path);
+
+// The profile file at `path`, opened for reading; Io when it cannot be opened.
+std::expected<ipu_package::InputStream, ipu_package::PackageError> open_profile_input(
     const std::string& path);
 
 // Opens the profile file at `path` as a view read in place, with the same errors as

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ipu_profile/recent_keys.hpp"
 #include "ipu_profile/step_kinds.hpp"
 
 namespace ipu_profile {
@@ -102,14 +103,6 @@ class SummaryBuilder final : public ipu_package::ProfileVisitor {
     struct StepNameHash {
         std::size_t operator()(const StepName& name) const;
     };
-    // A step met lately, with its number.
-    struct RecentStep {
-        StepName name;
-        std::size_t number = 0;
-    };
-    // Steps are compared with the last few distinct ones before they are hashed: a
-    // tile mostly repeats a short round of steps, and comparing is cheaper.
-    static constexpr std::size_t kRecentSteps = 8;
 
     StepTotals& step_totals(std::string_view operation, std::string_view kernel);
     void extend_span(std::uint32_t start_cycle, std::uint32_t end_cycle);
@@ -119,8 +112,7 @@ class SummaryBuilder final : public ipu_package::ProfileVisitor {
     std::size_t last_step_ = 0;
     std::unordered_map<std::uint32_t, std::size_t> tile_index_;
     std::unordered_map<StepName, std::size_t, StepNameHash> step_index_;
-    std::array<RecentStep, kRecentSteps> recent_steps_{};
-    std::size_t recent_count_ = 0;  // of recent_steps_ filled, or ever replaced
+    RecentKeys<StepName, std::size_t> recent_steps_;
 };
 
 // Adds up every sample of `report` in one pass. Never fails: any report, even an

@@ -88,36 +88,42 @@ int show_page(const CommandLine& command) {
     });
 }
 
-// The trace is written while the profile is checked; a profile that turns out to be
-// unreadable leaves no output behind.
-int show_trace(const CommandLine& command) {
+// Reads the profile at the command's input once, in place, showing it to the visitor
+// that `write_with` makes for the output; the visitor writes while the profile is
+// checked, so a profile that turns out to be unreadable leaves no output behind.
+template <typename Writer>
+int write_while_checking(const CommandLine& command,
+                         const std::function<Written(Writer&)>& finish) {
     auto input = ipu_profile::open_profile_input(command.input);
     if (!input) {
         return unreadable(command, input.error());
     }
     return emit(command, [&](std::ostream& out) -> Written {
-        ipu_profile::PerfettoTraceWriter trace(out);
-        const auto view = ipu_package::ProfileView::open(std::move(*input), trace);
+        Writer writer(out);
+        const auto view = ipu_package::ProfileView::open(std::move(*input), writer);
         if (!view) {
             return std::unexpected(command.input + ": " + view.error().display());
         }
-        if (const auto written = trace.finish(); !written) {
-            return std::unexpected(std::string(ipu_profile::describe(written.error())));
-        }
-        return {};
+        return finish(writer);
     });
 }
 
-// The CSV is written from the profile in place once it has been checked.
+int show_trace(const CommandLine& command) {
+    return write_while_checking<ipu_profile::PerfettoTraceWriter>(
+        command, [](ipu_profile::PerfettoTraceWriter& trace) -> Written {
+            if (const auto written = trace.finish(); !written) {
+                return std::unexpected(std::string(ipu_profile::describe(written.error())));
+            }
+            return {};
+        });
+}
+
 int show_csv(const CommandLine& command) {
-    const auto view = ipu_profile::open_profile_file(command.input);
-    if (!view) {
-        return unreadable(command, view.error());
-    }
-    return emit(command, [&](std::ostream& out) {
-        ipu_profile::write_sample_csv(*view, out);
-        return Written{};
-    });
+    return write_while_checking<ipu_profile::SampleCsvWriter>(
+        command, [](ipu_profile::SampleCsvWriter& csv) -> Written {
+            csv.finish();
+            return {};
+        });
 }
 
 int run(const CommandLine& command) {

@@ -1,82 +1,121 @@
 #include "ipu_profile/sample_csv.hpp"
 
-#include "ipu_profile/json_forms.hpp"
+#include <charconv>
+
+#include "append_in_place.hpp"
 #include "ipu_profile/sample_timing.hpp"
 #include "ipu_profile/step_kinds.hpp"
-#include "ipu_profile/tile_position.hpp"
 
 namespace ipu_profile {
 namespace {
 
-// Joins fields into one CSV line.
-class CsvLine {
-  public:
-    CsvLine& text(std::string_view field) { return raw(csv_field(field)); }
+constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+// Room for the number fields written together: up to six, each of up to 20 digits
+// and a comma.
+constexpr std::size_t kNumberFields = 6;
+constexpr std::size_t kMostNumberBytes = 21;
 
-    CsvLine& number(std::uint64_t value) { return raw(std::to_string(value)); }
+// Writes `value` in decimal and a comma at `at`; returns the byte after them.
+char* put_number_field(char* at, std::uint64_t value) {
+    at = std::to_chars(at, at + 20, value).ptr;
+    *at++ = ',';
+    return at;
+}
 
-    const std::string& line() {
-        line_ += '\n';
-        return line_;
-    }
-
-  private:
-    CsvLine& raw(std::string_view field) {
-        if (!line_.empty()) {
-            line_ += ',';
+bool needs_quotes(std::string_view text) {
+    for (const char c : text) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            return true;
         }
-        line_ += field;
-        return *this;
     }
-
-    std::string line_;
-};
+    return false;
+}
 
 }  // namespace
 
-std::string csv_field(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(text);
+void append_csv_field(std::string& out, std::string_view text) {
+    if (!needs_quotes(text)) {
+        out += text;
+        return;
     }
-    std::string quoted = "\"";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
+    // At most two bytes a byte, for a quote.
+    append_in_place(out, 2 * text.size() + 2, [text](char* at) {
+        *at++ = '"';
+        for (const char c : text) {
+            *at++ = c;
+            if (c == '"') {
+                *at++ = '"';
+            }
         }
-    }
-    quoted += '"';
-    return quoted;
+        *at++ = '"';
+        return at;
+    });
 }
 
-void write_sample_csv(const ipu_package::ProfileView& view, std::ostream& out) {
-    using ipu_package::text_of;
-    out << sample_csv_header << '\n';
-    for (const auto tile : view.root().getTiles()) {
-        const std::uint32_t physical_tile = tile.getPhysicalTile();
-        const TilePosition position = tile_position(physical_tile);
-        const auto samples = tile.getSamples();
-        for (unsigned index = 0; index < samples.size(); ++index) {
-            const auto sample = samples[index];
-            const auto step = sample.getStep();
-            out << CsvLine()
-                       .number(physical_tile)
-                       .number(position.row)
-                       .number(position.column)
-                       .number(index)
-                       .text(step_kind_name(ipu_package::kind_of(step.getKind())))
-                       .text(text_of(step.getOperation()))
-                       .text(text_of(step.getKernel()))
-                       .number(step.getLocalIndex())
-                       .number(step.getPhase())
-                       .number(step.getEpoch())
-                       .number(sample.getStartCycle())
-                       .number(sample.getEndCycle())
-                       .number(sample_cycles(sample.getStartCycle(), sample.getEndCycle()))
-                       .text(json_text(metadata_json(step.getMetadata())))
-                       .line();
-        }
+SampleCsvWriter::SampleCsvWriter(std::ostream& out) : out_(out) {
+    lines_ += sample_csv_header;
+    lines_ += '\n';
+}
+
+void SampleCsvWriter::tile(std::uint32_t physical_tile, std::size_t) {
+    end_line();
+    physical_tile_ = physical_tile;
+    position_ = tile_position(physical_tile);
+    sample_index_ = 0;
+}
+
+void SampleCsvWriter::sample(const ipu_package::CheckedSample& sample) {
+    end_line();
+    append_in_place(lines_, kNumberFields * kMostNumberBytes, [&](char* at) {
+        at = put_number_field(at, physical_tile_);
+        at = put_number_field(at, position_.row);
+        at = put_number_field(at, position_.column);
+        return put_number_field(at, sample_index_++);
+    });
+    lines_ += step_kind_name(sample.kind);
+    lines_ += ',';
+    append_csv_field(lines_, sample.operation);
+    lines_ += ',';
+    append_csv_field(lines_, sample.kernel);
+    lines_ += ',';
+    append_in_place(lines_, kNumberFields * kMostNumberBytes, [&](char* at) {
+        at = put_number_field(at, sample.local_index);
+        at = put_number_field(at, sample.phase);
+        at = put_number_field(at, sample.epoch);
+        at = put_number_field(at, sample.start_cycle);
+        at = put_number_field(at, sample.end_cycle);
+        return put_number_field(at, sample_cycles(sample.start_cycle, sample.end_cycle));
+    });
+    line_open_ = true;
+}
+
+void SampleCsvWriter::metadata_entry(std::string_view name, std::string_view value) {
+    metadata_.emplace_back(name, value);
+}
+
+void SampleCsvWriter::finish() {
+    end_line();
+    flush();
+}
+
+void SampleCsvWriter::end_line() {
+    if (!line_open_) {
+        return;
     }
+    json_.clear();
+    append_metadata_json(json_, metadata_);
+    append_csv_field(lines_, json_);
+    lines_ += '\n';
+    metadata_.clear();
+    line_open_ = false;
+    if (lines_.size() >= kFlushBytes) {
+        flush();
+    }
+}
+
+void SampleCsvWriter::flush() {
+    out_.write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
+    lines_.clear();
 }
 
 }  // namespace ipu_profile

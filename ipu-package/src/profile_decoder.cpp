@@ -152,7 +152,10 @@ class ReportSink {
     }
 
     void metadata_entry(std::string_view name, std::string_view value) {
-        metadata_->push_back({std::string(name), std::string(value)});
+        // Assigned in place: cheaper than building the pair and moving it in.
+        ProfileMetadata& entry = metadata_->emplace_back();
+        entry.name = name;
+        entry.value = value;
     }
 
   private:

@@ -1,5 +1,6 @@
 #include "ipu_profile/json_forms.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "append_in_place.hpp"
@@ -47,72 +48,99 @@ Json metadata_with_repeated_names(std::span<const MetadataEntry> metadata) {
     return object;
 }
 
+char* put_quote(char* at, std::string_view quote) {
+    for (const char c : quote) {
+        *at++ = c;
+    }
+    return at;
+}
+
+// The most bytes put_json_string() writes for `text`: six a byte for a control
+// character, or a backslash and a quote.
+std::size_t json_string_bound(std::string_view text, std::string_view quote) {
+    return std::max<std::size_t>(6, 1 + quote.size()) * text.size() + 2 * quote.size();
+}
+
+// Writes `text` as a JSON string at `at`, each quote as `quote`; returns its end.
+char* put_json_string(char* at, std::string_view text, std::string_view quote) {
+    static constexpr char hex[] = "0123456789abcdef";
+    at = put_quote(at, quote);
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            *at++ = byte;
+            continue;
+        }
+        *at++ = '\\';
+        switch (c) {
+            case '"':
+                at = put_quote(at, quote);
+                break;
+            case '\\':
+                *at++ = byte;
+                break;
+            case '\b':
+                *at++ = 'b';
+                break;
+            case '\f':
+                *at++ = 'f';
+                break;
+            case '\n':
+                *at++ = 'n';
+                break;
+            case '\r':
+                *at++ = 'r';
+                break;
+            case '\t':
+                *at++ = 't';
+                break;
+            default:
+                *at++ = 'u';
+                *at++ = '0';
+                *at++ = '0';
+                *at++ = hex[c >> 4];
+                *at++ = hex[c & 0xf];
+        }
+    }
+    return put_quote(at, quote);
+}
+
 }  // namespace
 
 std::string json_text(const Json& json, int indent) {
     return json.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-void append_json_string(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    // At most six bytes a byte, for a control character.
-    append_in_place(out, 6 * text.size() + 2, [text](char* at) {
-        *at++ = '"';
-        for (const char byte : text) {
-            const auto c = static_cast<unsigned char>(byte);
-            if (c >= 0x20 && c != '"' && c != '\\') {
-                *at++ = byte;
-                continue;
-            }
-            *at++ = '\\';
-            switch (c) {
-                case '"':
-                case '\\':
-                    *at++ = byte;
-                    break;
-                case '\b':
-                    *at++ = 'b';
-                    break;
-                case '\f':
-                    *at++ = 'f';
-                    break;
-                case '\n':
-                    *at++ = 'n';
-                    break;
-                case '\r':
-                    *at++ = 'r';
-                    break;
-                case '\t':
-                    *at++ = 't';
-                    break;
-                default:
-                    *at++ = 'u';
-                    *at++ = '0';
-                    *at++ = '0';
-                    *at++ = hex[c >> 4];
-                    *at++ = hex[c & 0xf];
+void append_metadata_json(std::string& out, std::span<const MetadataEntry> metadata,
+                          std::string_view quote) {
+    if (!names_are_distinct(metadata)) {
+        for (const char c : json_text(metadata_with_repeated_names(metadata))) {
+            if (c == '"') {
+                out += quote;
+            } else {
+                out += c;
             }
         }
-        *at++ = '"';
-        return at;
-    });
-}
-
-void append_metadata_json(std::string& out, std::span<const MetadataEntry> metadata) {
-    if (!names_are_distinct(metadata)) {
-        out += json_text(metadata_with_repeated_names(metadata));
         return;
     }
-    out += '{';
-    for (std::size_t i = 0; i < metadata.size(); ++i) {
-        if (i > 0) {
-            out += ',';
-        }
-        append_json_string(out, metadata[i].first);
-        out += ':';
-        append_json_string(out, metadata[i].second);
+    // The whole object in one go: braces, a colon or comma per entry, and the strings.
+    std::size_t most = 2 + 2 * metadata.size();
+    for (const auto& [name, value] : metadata) {
+        most += json_string_bound(name, quote) + json_string_bound(value, quote);
     }
-    out += '}';
+    append_in_place(out, most, [&](char* at) {
+        *at++ = '{';
+        for (std::size_t i = 0; i < metadata.size(); ++i) {
+            if (i > 0) {
+                *at++ = ',';
+            }
+            at = put_json_string(at, metadata[i].first, quote);
+            *at++ = ':';
+            at = put_json_string(at, metadata[i].second, quote);
+        }
+        *at++ = '}';
+        return at;
+    });
 }
 
 }  // namespace ipu_profile

@@ -10,9 +10,8 @@ namespace ipu_profile {
 namespace {
 
 constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
-// Room for the number fields written together: up to six, each of up to 20 digits
-// and a comma.
-constexpr std::size_t kNumberFields = 6;
+// The number fields of a line, each of up to 20 digits and a comma.
+constexpr std::size_t kNumberFields = 10;
 constexpr std::size_t kMostNumberBytes = 21;
 
 // Writes `value` in decimal and a comma at `at`; returns the byte after them.
@@ -31,26 +30,37 @@ bool needs_quotes(std::string_view text) {
     return false;
 }
 
-}  // namespace
+// The most bytes put_csv_field() writes for `text`: two a byte, for a quote.
+std::size_t csv_field_bound(std::string_view text) {
+    return 2 * text.size() + 2;
+}
 
-void append_csv_field(std::string& out, std::string_view text) {
+// Writes `text` as one CSV field at `at`; returns the byte after it.
+char* put_csv_field(char* at, std::string_view text) {
     if (!needs_quotes(text)) {
-        out += text;
-        return;
-    }
-    // At most two bytes a byte, for a quote.
-    append_in_place(out, 2 * text.size() + 2, [text](char* at) {
-        *at++ = '"';
         for (const char c : text) {
             *at++ = c;
-            if (c == '"') {
-                *at++ = '"';
-            }
         }
-        *at++ = '"';
         return at;
-    });
+    }
+    *at++ = '"';
+    for (const char c : text) {
+        *at++ = c;
+        if (c == '"') {
+            *at++ = '"';
+        }
+    }
+    *at++ = '"';
+    return at;
 }
+
+char* put_text_field(char* at, std::string_view text) {
+    at = put_csv_field(at, text);
+    *at++ = ',';
+    return at;
+}
+
+}  // namespace
 
 SampleCsvWriter::SampleCsvWriter(std::ostream& out) : out_(out) {
     lines_ += sample_csv_header;
@@ -66,19 +76,18 @@ void SampleCsvWriter::tile(std::uint32_t physical_tile, std::size_t) {
 
 void SampleCsvWriter::sample(const ipu_package::CheckedSample& sample) {
     end_line();
-    append_in_place(lines_, kNumberFields * kMostNumberBytes, [&](char* at) {
+    // Every field but the metadata in one go: the numbers, the kind and the two names.
+    const std::string_view kind = step_kind_name(sample.kind);
+    const std::size_t most = kNumberFields * kMostNumberBytes + kind.size() + 1 +
+                             csv_field_bound(sample.operation) + csv_field_bound(sample.kernel) + 2;
+    append_in_place(lines_, most, [&](char* at) {
         at = put_number_field(at, physical_tile_);
         at = put_number_field(at, position_.row);
         at = put_number_field(at, position_.column);
-        return put_number_field(at, sample_index_++);
-    });
-    lines_ += step_kind_name(sample.kind);
-    lines_ += ',';
-    append_csv_field(lines_, sample.operation);
-    lines_ += ',';
-    append_csv_field(lines_, sample.kernel);
-    lines_ += ',';
-    append_in_place(lines_, kNumberFields * kMostNumberBytes, [&](char* at) {
+        at = put_number_field(at, sample_index_++);
+        at = put_text_field(at, kind);
+        at = put_text_field(at, sample.operation);
+        at = put_text_field(at, sample.kernel);
         at = put_number_field(at, sample.local_index);
         at = put_number_field(at, sample.phase);
         at = put_number_field(at, sample.epoch);
@@ -102,9 +111,14 @@ void SampleCsvWriter::end_line() {
     if (!line_open_) {
         return;
     }
-    json_.clear();
-    append_metadata_json(json_, metadata_);
-    append_csv_field(lines_, json_);
+    // The JSON of metadata holds quotes and commas: a quoted field, its quotes doubled.
+    if (metadata_.empty()) {
+        lines_ += "{}";
+    } else {
+        lines_ += '"';
+        append_metadata_json(lines_, metadata_, "\"\"");
+        lines_ += '"';
+    }
     lines_ += '\n';
     metadata_.clear();
     line_open_ = false;

@@ -20,11 +20,10 @@ using MetadataEntry = std::pair<std::string_view, std::string_view>;
 
 // Appends a step's metadata to `out` as one JSON object, entries in the profile's
 // order, exactly as json_text() writes it. A name that occurs more than once maps to
-// the array of its values, so nothing is lost. The texts must be valid UTF-8.
-void append_metadata_json(std::string& out, std::span<const MetadataEntry> metadata);
-
-// Appends `text`, valid UTF-8, to `out` as a JSON string exactly as json_text()
-// writes it: quotes, backslashes and control characters escaped, nothing else.
-void append_json_string(std::string& out, std::string_view text);
+// the array of its values, so nothing is lost. The texts must be valid UTF-8. Every
+// quote of the JSON text is written as `quote`: "\"" gives the JSON as it is, "\"\""
+// the JSON as it stands inside a quoted CSV field.
+void append_metadata_json(std::string& out, std::span<const MetadataEntry> metadata,
+                          std::string_view quote = "\"");
 
 }  // namespace ipu_profile

@@ -47,11 +47,6 @@ class SampleCsvWriter final : public ipu_package::ProfileVisitor {
     TilePosition position_;
     std::uint64_t sample_index_ = 0;  // within the tile entry
     std::vector<MetadataEntry> metadata_;
-    std::string json_;  // the last sample's metadata
 };
-
-// Appends `text` to `out` as one CSV field: unchanged, or in double quotes with inner
-// quotes doubled when it holds a comma, a quote or a line break.
-void append_csv_field(std::string& out, std::string_view text);
 
 }  // namespace ipu_profile

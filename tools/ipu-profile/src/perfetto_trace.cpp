@@ -132,7 +132,10 @@ struct TileTracks {
 // The packets of the trace, buffered, on their way to the output.
 class PerfettoTraceWriter::Packets {
   public:
-    Packets(std::uint64_t clock_hz, std::ostream& out) : clock_hz_(clock_hz), out_(out) { start(); }
+    Packets(std::uint64_t clock_hz, std::ostream& out)
+        : nanoseconds_per_cycle_(1e9 / static_cast<double>(clock_hz)), out_(out) {
+        start();
+    }
 
     // Describes the tile's thread when the tile is new.
     void tile(std::uint32_t physical_tile) {
@@ -253,10 +256,11 @@ class PerfettoTraceWriter::Packets {
         proto_.clear();
     }
 
-    // Cycles here are below 2^33 (a start plus a length, each 32-bit), so the product
-    // stays below 2^63.
+    // Rounded down to the nanosecond through a factor worked out once: a division per
+    // timestamp costs more than the rest of the conversion. Cycles here are below 2^33
+    // (a start plus a length, each 32-bit), well within a double's exact integers.
     std::uint64_t nanoseconds(std::uint64_t cycles) const {
-        return cycles * 1'000'000'000u / clock_hz_;
+        return static_cast<std::uint64_t>(static_cast<double>(cycles) * nanoseconds_per_cycle_);
     }
 
     void intern(std::uint32_t table, std::uint64_t iid, std::string_view name) {
@@ -335,7 +339,7 @@ class PerfettoTraceWriter::Packets {
         return lane;
     }
 
-    std::uint64_t clock_hz_;
+    double nanoseconds_per_cycle_;
     std::ostream& out_;
     ProtoWriter proto_;
     OpenSample open_;

@@ -17,14 +17,14 @@ namespace ipu_profile {
 class ProtoWriter {
   public:
     // Field `field` as a varint (wire type 0): unsigned integers, enums, bools.
-    void varint(std::uint32_t field, std::uint64_t value) {
+    [[gnu::always_inline]] void varint(std::uint32_t field, std::uint64_t value) {
         char* const start = room(2 * kMaxVarintBytes);
         const char* end = put_varint(put_varint(start, tag_of(field, kVarint)), value);
         size_ += static_cast<std::size_t>(end - start);
     }
 
     // Field `field` as length-delimited bytes (wire type 2): strings and bytes.
-    void bytes(std::uint32_t field, std::string_view value) {
+    [[gnu::always_inline]] void bytes(std::uint32_t field, std::string_view value) {
         char* const start = room(2 * kMaxVarintBytes + value.size());
         char* end = put_varint(put_varint(start, tag_of(field, kLengthDelimited)), value.size());
         std::memcpy(end, value.data(), value.size());

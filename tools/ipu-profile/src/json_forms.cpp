@@ -1,6 +1,7 @@
 #include "ipu_profile/json_forms.hpp"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 #include "append_in_place.hpp"
@@ -61,13 +62,36 @@ std::size_t json_string_bound(std::string_view text, std::string_view quote) {
     return std::max<std::size_t>(6, 1 + quote.size()) * text.size() + 2 * quote.size();
 }
 
+// Which bytes a JSON string cannot hold as they are: quotes, backslashes and control
+// characters.
+constexpr std::array<bool, 256> escaped_in_json = [] {
+    std::array<bool, 256> escaped{};
+    for (unsigned c = 0; c < 0x20; ++c) {
+        escaped[c] = true;
+    }
+    escaped['"'] = true;
+    escaped['\\'] = true;
+    return escaped;
+}();
+
 // Writes `text` as a JSON string at `at`, each quote as `quote`; returns its end.
+// Names and values rarely need an escape: they are copied first, and written again
+// byte by byte only when one of them does.
 char* put_json_string(char* at, std::string_view text, std::string_view quote) {
     static constexpr char hex[] = "0123456789abcdef";
     at = put_quote(at, quote);
+    bool escapes = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char byte = text[i];
+        escapes |= escaped_in_json[static_cast<unsigned char>(byte)];
+        at[i] = byte;
+    }
+    if (!escapes) {
+        return put_quote(at + text.size(), quote);
+    }
     for (const char byte : text) {
         const auto c = static_cast<unsigned char>(byte);
-        if (c >= 0x20 && c != '"' && c != '\\') {
+        if (!escaped_in_json[c]) {
             *at++ = byte;
             continue;
         }

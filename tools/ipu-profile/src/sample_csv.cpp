@@ -1,5 +1,6 @@
 #include "ipu_profile/sample_csv.hpp"
 
+#include <array>
 #include <charconv>
 
 #include "append_in_place.hpp"
@@ -16,32 +17,40 @@ constexpr std::size_t kMostNumberBytes = 21;
 
 // Writes `value` in decimal and a comma at `at`; returns the byte after them.
 char* put_number_field(char* at, std::uint64_t value) {
-    at = std::to_chars(at, at + 20, value).ptr;
+    if (value < 10) {  // epochs, sample 0 to 9 and the like: one digit, no conversion
+        *at++ = static_cast<char>('0' + value);
+    } else {
+        at = std::to_chars(at, at + 20, value).ptr;
+    }
     *at++ = ',';
     return at;
 }
 
-bool needs_quotes(std::string_view text) {
-    for (const char c : text) {
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
-            return true;
-        }
+// Which bytes make a CSV field need quotes.
+constexpr std::array<bool, 256> quoted_in_csv = [] {
+    std::array<bool, 256> quoted{};
+    for (const unsigned char c : {',', '"', '\r', '\n'}) {
+        quoted[c] = true;
     }
-    return false;
-}
+    return quoted;
+}();
 
 // The most bytes put_csv_field() writes for `text`: two a byte, for a quote.
 std::size_t csv_field_bound(std::string_view text) {
     return 2 * text.size() + 2;
 }
 
-// Writes `text` as one CSV field at `at`; returns the byte after it.
+// Writes `text` as one CSV field at `at`; returns the byte after it. Names rarely need
+// quotes: they are copied first, and written again quoted only when they do.
 char* put_csv_field(char* at, std::string_view text) {
-    if (!needs_quotes(text)) {
-        for (const char c : text) {
-            *at++ = c;
-        }
-        return at;
+    bool quotes = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        quotes |= quoted_in_csv[static_cast<unsigned char>(c)];
+        at[i] = c;
+    }
+    if (!quotes) {
+        return at + text.size();
     }
     *at++ = '"';
     for (const char c : text) {

@@ -7,6 +7,7 @@
 #include "support/hand_made_words.hpp"
 #include "support/printing.hpp"
 #include "support/profile_fixtures.hpp"
+#include "support/report_recorder.hpp"
 
 namespace ipu_package {
 namespace {
@@ -80,39 +81,12 @@ TEST(ProfileView, EveryInputGivesTheOwnedReadsVerdict) {
     }
 }
 
-// Writes down everything a visitor is shown, as a report.
-class RecordingVisitor final : public ProfileVisitor {
-  public:
-    void profile(std::uint64_t clock_hz) override { seen.clock_hz = clock_hz; }
-    void tile(std::uint32_t physical_tile, std::size_t sample_count) override {
-        seen.tiles.push_back({.physical_tile = physical_tile, .samples = {}});
-        seen.tiles.back().samples.reserve(sample_count);
-    }
-    void sample(const CheckedSample& sample) override {
-        seen.tiles.back().samples.push_back({.step = {.local_index = sample.local_index,
-                                                      .phase = sample.phase,
-                                                      .epoch = sample.epoch,
-                                                      .operation = std::string(sample.operation),
-                                                      .kind = sample.kind,
-                                                      .kernel = std::string(sample.kernel),
-                                                      .metadata = {}},
-                                             .start_cycle = sample.start_cycle,
-                                             .end_cycle = sample.end_cycle});
-    }
-    void metadata_entry(std::string_view name, std::string_view value) override {
-        seen.tiles.back().samples.back().step.metadata.push_back(
-            {std::string(name), std::string(value)});
-    }
-
-    ProfileReport seen;
-};
-
 TEST(ProfileView, VisitorSeesTheWholeProfileInOrder) {
     const ProfileReport varied = fixtures::varied_report();
-    RecordingVisitor visitor;
+    fixtures::ReportRecorder visitor;
     auto view = ProfileView::open(InputStream::from_bytes(fixtures::encoded(varied)), visitor);
     ASSERT_TRUE(view.has_value());
-    EXPECT_EQ(visitor.seen, varied);
+    EXPECT_EQ(visitor.report(), varied);
 }
 
 }  // namespace

@@ -70,8 +70,9 @@ class ProfileView {
     // traversing the message again costs what checking it did. Never throws.
     static std::expected<ProfileView, PackageError> open(InputStream input);
 
-    // The same, showing `visitor` every tile entry and sample as the check meets them,
-    // so that a tool which needs no more than that reads the message once.
+    // The same, showing `visitor` the profile as the check meets it (see
+    // ProfileVisitor), so that a tool which needs no more than that reads the message
+    // once. The texts shown point into the message, which the returned view keeps.
     static std::expected<ProfileView, PackageError> open(InputStream input,
                                                          ProfileVisitor& visitor);
 

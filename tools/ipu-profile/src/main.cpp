@@ -58,8 +58,13 @@ int emit(const CommandLine& command, const std::function<Written(std::ostream&)>
     return written ? 0 : fail(written.error());
 }
 
+// The line that says why the command's profile cannot be read.
+std::string unreadable_text(const CommandLine& command, const ipu_package::PackageError& error) {
+    return command.input + ": " + error.display();
+}
+
 int unreadable(const CommandLine& command, const ipu_package::PackageError& error) {
-    return fail(command.input + ": " + error.display());
+    return fail(unreadable_text(command, error));
 }
 
 // The summary adds the samples up while the profile is checked.
@@ -88,9 +93,9 @@ int show_page(const CommandLine& command) {
     });
 }
 
-// Reads the profile at the command's input once, in place, showing it to the visitor
-// that `write_with` makes for the output; the visitor writes while the profile is
-// checked, so a profile that turns out to be unreadable leaves no output behind.
+// Reads the profile at the command's input once, in place, showing it to a Writer
+// made for the output, then lets `finish` end it. The writer writes while the profile
+// is checked: a profile that turns out to be unreadable leaves no output behind.
 template <typename Writer>
 int write_while_checking(const CommandLine& command,
                          const std::function<Written(Writer&)>& finish) {
@@ -102,7 +107,7 @@ int write_while_checking(const CommandLine& command,
         Writer writer(out);
         const auto view = ipu_package::ProfileView::open(std::move(*input), writer);
         if (!view) {
-            return std::unexpected(command.input + ": " + view.error().display());
+            return std::unexpected(unreadable_text(command, view.error()));
         }
         return finish(writer);
     });

@@ -10,15 +10,20 @@ constexpr std::string_view digit_alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr unsigned kMoreFollow = 32;
 
-void append_number(std::string& digits, std::uint64_t number) {
+// The most digits of a number below 2^64, five bits each.
+constexpr std::size_t kMostDigits = 13;
+
+// Writes `number`'s digits at `at`; returns the place after them.
+char* put_number(char* at, std::uint64_t number) {
     do {
         unsigned digit = number % kMoreFollow;
         number /= kMoreFollow;
         if (number != 0) {
             digit += kMoreFollow;
         }
-        digits += digit_alphabet[digit];
+        *at++ = digit_alphabet[digit];
     } while (number != 0);
+    return at;
 }
 
 std::uint64_t read_number(std::string_view digits, std::size_t& at) {
@@ -85,11 +90,14 @@ void TileTimeline::append(const Entry& entry, std::string& digits,
                           std::uint64_t& previous_end) const {
     const auto gap =
         static_cast<std::int64_t>(entry.start) - static_cast<std::int64_t>(previous_end);
-    append_number(digits, std::uint64_t{entry.name} * 2 + (gap != 0 ? 1 : 0));
+    // The entry's numbers put together first, then added at once.
+    char numbers[3 * kMostDigits];
+    char* end = put_number(numbers, std::uint64_t{entry.name} * 2 + (gap != 0 ? 1 : 0));
     if (gap != 0) {
-        append_number(digits, zigzag(gap));
+        end = put_number(end, zigzag(gap));
     }
-    append_number(digits, entry.end - entry.start);
+    end = put_number(end, entry.end - entry.start);
+    digits.append(numbers, end);
     previous_end = entry.end;
 }
 

@@ -36,7 +36,8 @@ constexpr ProfileStepKind step_kinds[] = {ProfileStepKind::Exchange, ProfileStep
 // The owned read and the in-place view are sinks of the same checks, so both refuse
 // the same files alike.
 
-std::expected<std::string_view, PackageError> check_text(capnp::Text::Reader text) {
+// The failures are kept small here and become a PackageError only on the way out.
+std::expected<std::string_view, Utf8Error> check_text(capnp::Text::Reader text) {
     const std::string_view bytes(text.begin(), text.size());
     if (auto fault = find_utf8_error(bytes)) {
         return std::unexpected(*fault);
@@ -44,7 +45,7 @@ std::expected<std::string_view, PackageError> check_text(capnp::Text::Reader tex
     return bytes;
 }
 
-std::expected<ProfileStepKind, PackageError> check_kind(schema::StepKind kind) {
+std::expected<ProfileStepKind, UndefinedEnumerant> check_kind(schema::StepKind kind) {
     const auto raw = static_cast<std::uint16_t>(kind);
     if (raw >= std::size(step_kinds)) {
         return std::unexpected(UndefinedEnumerant{raw});

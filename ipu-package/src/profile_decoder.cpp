@@ -26,120 +26,163 @@ constexpr std::uint32_t kLastVersion = 3;
 constexpr ProfileStepKind step_kinds[] = {ProfileStepKind::Exchange, ProfileStepKind::Compute,
                                           ProfileStepKind::Synchronization, ProfileStepKind::Idle};
 
-// Each decode_* function checks one part of the message and, when given somewhere
-// to put it, copies it into the model; without, it only checks. The owned read and
-// the in-place view share these checks, so both refuse the same files alike.
+// The checks of a profile, in the order in which the reader applies them, written
+// once: each check_* function checks one part of the message and hands what passed
+// to a sink, which keeps as much of it as its reader needs. A sink has
+//   begin_profile(clock_hz, tile_count)                once the version is accepted
+//   begin_tile(physical_tile, sample_count)
+//   begin_sample(CheckedSample, metadata_count)        after the operation, kind and kernel
+//   metadata_entry(name, value)                        for each entry of that sample's step
+// The owned read and the in-place view are sinks of the same checks, so both refuse
+// the same files alike.
 
-Decoded decode_text(capnp::Text::Reader text, std::string* into) {
+// The failures are kept small here and become a PackageError only on the way out.
+std::expected<std::string_view, Utf8Error> check_text(capnp::Text::Reader text) {
     const std::string_view bytes(text.begin(), text.size());
     if (auto fault = find_utf8_error(bytes)) {
         return std::unexpected(*fault);
     }
-    if (into != nullptr) {
-        into->assign(bytes);
-    }
-    return {};
+    return bytes;
 }
 
-Decoded decode_kind(std::uint16_t raw, ProfileStepKind* into) {
+std::expected<ProfileStepKind, UndefinedEnumerant> check_kind(schema::StepKind kind) {
+    const auto raw = static_cast<std::uint16_t>(kind);
     if (raw >= std::size(step_kinds)) {
         return std::unexpected(UndefinedEnumerant{raw});
     }
-    if (into != nullptr) {
-        *into = step_kinds[raw];
-    }
-    return {};
+    return step_kinds[raw];
 }
 
-Decoded decode_metadata(capnp::List<schema::MetadataEntry>::Reader entries,
-                        std::vector<ProfileMetadata>* into) {
-    if (into != nullptr) {
-        into->reserve(entries.size());
-    }
+template <typename Sink>
+Decoded check_metadata(capnp::List<schema::MetadataEntry>::Reader entries, Sink& sink) {
     for (const auto entry : entries) {
-        ProfileMetadata* metadata = into != nullptr ? &into->emplace_back() : nullptr;
-        if (auto done = decode_text(entry.getName(), metadata ? &metadata->name : nullptr); !done) {
-            return done;
+        const auto name = check_text(entry.getName());
+        if (!name) {
+            return std::unexpected(name.error());
         }
-        if (auto done = decode_text(entry.getValue(), metadata ? &metadata->value : nullptr);
-            !done) {
-            return done;
+        const auto value = check_text(entry.getValue());
+        if (!value) {
+            return std::unexpected(value.error());
         }
+        sink.metadata_entry(*name, *value);
     }
     return {};
 }
 
-Decoded decode_sample(schema::CycleSample::Reader sample, CycleSample* into) {
+template <typename Sink>
+Decoded check_sample(schema::CycleSample::Reader sample, Sink& sink) {
     const auto step = sample.getStep();
-    ProfileStep* model = into != nullptr ? &into->step : nullptr;
-    if (model != nullptr) {
-        model->local_index = step.getLocalIndex();
-        model->phase = step.getPhase();
-        model->epoch = step.getEpoch();
+    const auto operation = check_text(step.getOperation());
+    if (!operation) {
+        return std::unexpected(operation.error());
     }
-    if (auto done = decode_text(step.getOperation(), model ? &model->operation : nullptr); !done) {
-        return done;
+    const auto kind = check_kind(step.getKind());
+    if (!kind) {
+        return std::unexpected(kind.error());
     }
-    if (auto done =
-            decode_kind(static_cast<std::uint16_t>(step.getKind()), model ? &model->kind : nullptr);
-        !done) {
-        return done;
+    const auto kernel = check_text(step.getKernel());
+    if (!kernel) {
+        return std::unexpected(kernel.error());
     }
-    if (auto done = decode_text(step.getKernel(), model ? &model->kernel : nullptr); !done) {
-        return done;
-    }
-    if (auto done = decode_metadata(step.getMetadata(), model ? &model->metadata : nullptr);
-        !done) {
-        return done;
-    }
-    if (into != nullptr) {
-        into->start_cycle = sample.getStartCycle();
-        into->end_cycle = sample.getEndCycle();
-    }
-    return {};
+    const auto metadata = step.getMetadata();
+    sink.begin_sample(CheckedSample{.kind = *kind,
+                                    .start_cycle = sample.getStartCycle(),
+                                    .end_cycle = sample.getEndCycle(),
+                                    .operation = *operation,
+                                    .kernel = *kernel,
+                                    .local_index = step.getLocalIndex(),
+                                    .phase = step.getPhase(),
+                                    .epoch = step.getEpoch()},
+                      metadata.size());
+    return check_metadata(metadata, sink);
 }
 
-Decoded decode_tile(schema::TileProfile::Reader tile, TileProfile* into) {
-    const auto samples = tile.getSamples();
-    if (into != nullptr) {
-        into->samples.reserve(samples.size());
-    }
-    for (const auto sample : samples) {
-        if (auto done = decode_sample(sample, into ? &into->samples.emplace_back() : nullptr);
-            !done) {
-            return done;
-        }
-    }
-    if (into != nullptr) {
-        into->physical_tile = tile.getPhysicalTile();
-    }
-    return {};
-}
-
-// Decodes the root into `into`, or only checks it when `into` is null. The message
-// library has charged a list's elements against the traversal budget by the time
-// its size is known, so sizing the model's vectors by it never trusts a count that
-// the budget has not paid for.
-Decoded decode_profile(schema::Profile::Reader root, ProfileReport* into) {
+// The message library has charged a list's elements against the traversal budget by
+// the time its size is known, so a sink that sizes its vectors by it never trusts a
+// count that the budget has not paid for.
+template <typename Sink>
+Decoded check_profile(schema::Profile::Reader root, Sink& sink) {
     const std::uint32_t version = root.getSchemaVersion();
     if (version < kFirstVersion || version > kLastVersion) {
         return std::unexpected(
             PackageError::invalid("unsupported profile schema version " + std::to_string(version)));
     }
     const auto tiles = root.getTiles();
-    if (into != nullptr) {
-        into->tiles.resize(tiles.size());
-    }
-    for (unsigned i = 0; i < tiles.size(); ++i) {
-        if (auto done = decode_tile(tiles[i], into ? &into->tiles[i] : nullptr); !done) {
-            return done;
+    sink.begin_profile(root.getClockHz(), tiles.size());
+    for (const auto tile : tiles) {
+        const auto samples = tile.getSamples();
+        sink.begin_tile(tile.getPhysicalTile(), samples.size());
+        for (const auto sample : samples) {
+            if (auto checked = check_sample(sample, sink); !checked) {
+                return checked;
+            }
         }
-    }
-    if (into != nullptr) {
-        into->clock_hz = root.getClockHz();
     }
     return {};
 }
+
+// Keeps everything, as an owned report.
+class ReportSink {
+  public:
+    explicit ReportSink(ProfileReport& report) : report_(report) {}
+
+    void begin_profile(std::uint64_t clock_hz, std::size_t tile_count) {
+        report_.clock_hz = clock_hz;
+        report_.tiles.reserve(tile_count);
+    }
+
+    void begin_tile(std::uint32_t physical_tile, std::size_t sample_count) {
+        tile_ = &report_.tiles.emplace_back();
+        tile_->physical_tile = physical_tile;
+        tile_->samples.reserve(sample_count);
+    }
+
+    void begin_sample(const CheckedSample& checked, std::size_t metadata_count) {
+        CycleSample& sample = tile_->samples.emplace_back();
+        sample.start_cycle = checked.start_cycle;
+        sample.end_cycle = checked.end_cycle;
+        ProfileStep& kept = sample.step;
+        kept.local_index = checked.local_index;
+        kept.phase = checked.phase;
+        kept.epoch = checked.epoch;
+        kept.operation = checked.operation;
+        kept.kind = checked.kind;
+        kept.kernel = checked.kernel;
+        kept.metadata.reserve(metadata_count);
+        metadata_ = &kept.metadata;
+    }
+
+    void metadata_entry(std::string_view name, std::string_view value) {
+        // Assigned in place: cheaper than building the pair and moving it in.
+        ProfileMetadata& entry = metadata_->emplace_back();
+        entry.name = name;
+        entry.value = value;
+    }
+
+  private:
+    ProfileReport& report_;
+    TileProfile* tile_ = nullptr;
+    std::vector<ProfileMetadata>* metadata_ = nullptr;
+};
+
+// Shows tiles and samples to a visitor and keeps nothing.
+class VisitorSink {
+  public:
+    explicit VisitorSink(ProfileVisitor& visitor) : visitor_(visitor) {}
+
+    void begin_profile(std::uint64_t clock_hz, std::size_t) { visitor_.profile(clock_hz); }
+
+    void begin_tile(std::uint32_t physical_tile, std::size_t sample_count) {
+        visitor_.tile(physical_tile, sample_count);
+    }
+    void begin_sample(const CheckedSample& sample, std::size_t) { visitor_.sample(sample); }
+    void metadata_entry(std::string_view name, std::string_view value) {
+        visitor_.metadata_entry(name, value);
+    }
+
+  private:
+    ProfileVisitor& visitor_;
+};
 
 // The message library's words for an exhausted budget point at its options, which
 // have no limit; say what the limit is about instead.
@@ -153,18 +196,27 @@ CapnpError explained(CapnpError failure, const MessageWords& words) {
     return failure;
 }
 
-}  // namespace
-
-std::expected<void, PackageError> decode_message(const MessageWords& words, ProfileReport* into) {
+// Runs the checks over the message in `words` with the decoding work bounded by its
+// size, feeding `sink`.
+template <typename Sink>
+Decoded check_message(const MessageWords& words, Sink& sink) {
     capnp::ReaderOptions options = capnp_reader_options();
     options.traversalLimitInWords =
         std::min(options.traversalLimitInWords, decoding_budget(words.word_count()));
     try {
         capnp::SegmentArrayMessageReader message(words.segments(), options);
-        return decode_profile(message.getRoot<schema::Profile>(), into);
+        return check_profile(message.getRoot<schema::Profile>(), sink);
     } catch (...) {
         return std::unexpected(explained(current_capnp_failure(), words));
     }
+}
+
+}  // namespace
+
+std::expected<void, PackageError> check_message(const MessageWords& words,
+                                                ProfileVisitor& visitor) {
+    VisitorSink sink(visitor);
+    return check_message(words, sink);
 }
 
 std::expected<ProfileReport, PackageError> ProfileReport::read(InputStream input) {
@@ -174,7 +226,8 @@ std::expected<ProfileReport, PackageError> ProfileReport::read(InputStream input
         return std::unexpected(words.error());
     }
     ProfileReport report;
-    if (auto decoded = decode_message(*words, &report); !decoded) {
+    ReportSink sink(report);
+    if (auto decoded = check_message(*words, sink); !decoded) {
         return std::unexpected(decoded.error());
     }
     return report;

@@ -13,13 +13,30 @@ ProfileView::ProfileView(ProfileView&&) noexcept = default;
 ProfileView& ProfileView::operator=(ProfileView&&) noexcept = default;
 ProfileView::~ProfileView() = default;
 
+namespace {
+
+// Looks at nothing: for a view that is only checked.
+class IgnoringVisitor final : public ProfileVisitor {
+  public:
+    void tile(std::uint32_t, std::size_t) override {}
+    void sample(const CheckedSample&) override {}
+};
+
+}  // namespace
+
 std::expected<ProfileView, PackageError> ProfileView::open(InputStream input) {
+    IgnoringVisitor nobody;
+    return open(std::move(input), nobody);
+}
+
+std::expected<ProfileView, PackageError> ProfileView::open(InputStream input,
+                                                           ProfileVisitor& visitor) {
     auto words = read_message_words(input);
     input.close();
     if (!words) {
         return std::unexpected(words.error());
     }
-    if (auto checked = decode_message(*words, nullptr); !checked) {
+    if (auto checked = check_message(*words, visitor); !checked) {
         return std::unexpected(checked.error());
     }
     ProfileView view;

@@ -7,6 +7,7 @@
 #include "support/hand_made_words.hpp"
 #include "support/printing.hpp"
 #include "support/profile_fixtures.hpp"
+#include "support/report_recorder.hpp"
 
 namespace ipu_package {
 namespace {
@@ -78,6 +79,14 @@ TEST(ProfileView, EveryInputGivesTheOwnedReadsVerdict) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(through_view(c.bytes), ProfileReport::read(InputStream::from_bytes(c.bytes)));
     }
+}
+
+TEST(ProfileView, VisitorSeesTheWholeProfileInOrder) {
+    const ProfileReport varied = fixtures::varied_report();
+    fixtures::ReportRecorder visitor;
+    auto view = ProfileView::open(InputStream::from_bytes(fixtures::encoded(varied)), visitor);
+    ASSERT_TRUE(view.has_value());
+    EXPECT_EQ(visitor.report(), varied);
 }
 
 }  // namespace

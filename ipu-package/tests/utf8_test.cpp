@@ -51,5 +51,17 @@ TEST(Utf8, FindsTheFirstFaultWithItsValidPrefixAndSequenceLength) {
     }
 }
 
+// Short texts are checked a few overlapping blocks at a time: a stray byte is found
+// wherever it stands.
+TEST(Utf8, FindsAStrayByteAtEveryPlaceOfAShortText) {
+    for (std::size_t size = 1; size <= 20; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string text(size, 'a');
+            text[at] = '\xff';
+            EXPECT_EQ(find_utf8_error(text), (Utf8Error{at, 1})) << size << " " << at;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ipu_package

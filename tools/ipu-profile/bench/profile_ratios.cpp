@@ -3,11 +3,16 @@
 // in one run. Each figure comes from a fresh process: the command runs as a child,
 // and its wall time, CPU time and peak resident size come from wait4(). The page
 // cache is warm (the file was just written, and every command reads it once
-// untimed first); the allocator is cold, as in a real run.
+// untimed first); the allocator is cold, as in a real run. Each command's runs
+// alternate with runs of the bare read, so that a load on the machine that comes
+// and goes weighs on both sides of its ratio; each side is the best of its runs.
+// The goals are judged on the CPU ratio, which another program on the machine
+// disturbs far less than the wall ratio.
 //   ipu_profile_ratios [--runs N] [--keep DIR]
 // The same program is its own baseline child:
-//   ipu_profile_ratios --bare PATH     read PATH into fresh memory, traverse every field
-//   ipu_profile_ratios --report PATH   ProfileReport::read of PATH
+//   ipu_profile_ratios --bare PATH          read PATH into fresh memory, traverse every field
+//   ipu_profile_ratios --report PATH        ProfileReport::read of PATH
+//   ipu_profile_ratios --report-size PATH   the same, printing the report's size (untimed)
 
 #include <capnp/serialize.h>
 #include <fcntl.h>
@@ -109,7 +114,8 @@ int write_large_profile(const char* path) {
     return ::close(fd) == 0 ? 0 : 1;
 }
 
-int report_read(const char* path) {
+// Reads PATH into a report and prints its number of tiles, or its size in bytes.
+int report_read(const char* path, bool size) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         std::perror(path);
@@ -120,7 +126,8 @@ int report_read(const char* path) {
         std::fprintf(stderr, "%s\n", report.error().display().c_str());
         return 1;
     }
-    std::printf("%zu\n", ipu_package::fixtures::report_bytes(*report));
+    std::printf("%zu\n",
+                size ? ipu_package::fixtures::report_bytes(*report) : report->tiles.size());
     return 0;
 }
 
@@ -175,24 +182,37 @@ std::optional<Measured> run_child(const std::vector<std::string>& argv,
                     static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
-// The best of `runs` runs (least wall time, least CPU time, least peak), after one
-// untimed run that warms the page cache for the command's own executable.
-std::optional<Measured> measure(const std::vector<std::string>& argv,
-                                const std::vector<std::string>& environment, int runs) {
-    if (!run_child(argv, environment)) {
+// The best (least wall time, least CPU time, least peak) of several runs.
+struct Best {
+    Measured figure{1e30, 1e30, 1e30};
+
+    void add(const Measured& run) {
+        figure.wall_seconds = std::min(figure.wall_seconds, run.wall_seconds);
+        figure.cpu_seconds = std::min(figure.cpu_seconds, run.cpu_seconds);
+        figure.peak_mib = std::min(figure.peak_mib, run.peak_mib);
+    }
+};
+
+// The best of `runs` runs of `argv` and of `baseline`, run in turns, after one untimed
+// run of each that warms the page cache for their executables.
+std::optional<std::pair<Measured, Measured>> measure_against(
+    const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+    const std::vector<std::string>& baseline, int runs) {
+    if (!run_child(argv, environment) || !run_child(baseline, {})) {
         return std::nullopt;
     }
-    Measured best{1e30, 1e30, 1e30};
+    Best command;
+    Best bare;
     for (int i = 0; i < runs; ++i) {
+        const auto bare_run = run_child(baseline, {});
         const auto run = run_child(argv, environment);
-        if (!run) {
+        if (!bare_run || !run) {
             return std::nullopt;
         }
-        best.wall_seconds = std::min(best.wall_seconds, run->wall_seconds);
-        best.cpu_seconds = std::min(best.cpu_seconds, run->cpu_seconds);
-        best.peak_mib = std::min(best.peak_mib, run->peak_mib);
+        bare.add(*bare_run);
+        command.add(*run);
     }
-    return best;
+    return std::pair{command.figure, bare.figure};
 }
 
 struct Row {
@@ -224,7 +244,7 @@ int compare(int runs, const fs::path& dir, const char* self) {
     const double file_mib = mib(fs::file_size(profile));
     // The report's own size, which the reader's peak is judged against.
     const std::string report_size = (dir / "report-bytes").string();
-    if (!run_child({self, "--report", profile.string()}, {}, report_size)) {
+    if (!run_child({self, "--report-size", profile.string()}, {}, report_size)) {
         std::fprintf(stderr, "cannot read %s\n", profile.c_str());
         return 1;
     }
@@ -238,11 +258,7 @@ int compare(int runs, const fs::path& dir, const char* self) {
 
     // The baseline reads into a heap of large pages, as our executables do; the
     // same read page by page, as with the C library's malloc, is shown below it.
-    const auto baseline = measure({self, "--bare", path}, {}, runs);
-    if (!baseline) {
-        std::fprintf(stderr, "the bare read failed\n");
-        return 1;
-    }
+    const std::vector<std::string> bare = {self, "--bare", path};
     const std::vector<Row> rows = {
         {"bare read + traversal, 4 KiB pages",
          {self, "--bare", path},
@@ -256,6 +272,13 @@ int compare(int runs, const fs::path& dir, const char* self) {
          {},
          1.3,
          1.05 * (file_mib + report_mib),
+         "",
+         0},
+        {"ProfileReport::read, 4 KiB pages",
+         {self, "--report", path},
+         {"MIMALLOC_LARGE_OS_PAGES=0"},
+         0,
+         0,
          "",
          0},
         {"ipu-profile summary", {tool, "summary", path}, {}, 1.2, file_mib + 64, "", 0},
@@ -274,38 +297,42 @@ int compare(int runs, const fs::path& dir, const char* self) {
          "",
          0},
         {"ipu-profile trace",
-         {tool, "trace", path, "-o", out("trace.json")},
+         {tool, "trace", path, "-o", out("trace.pftrace")},
          {},
          2.0,
          file_mib + 64,
-         out("trace.json"),
+         out("trace.pftrace"),
          file_mib},
     };
 
     std::printf(
         "profile: %.1f MiB (1472 tiles x %zu samples x %zu metadata entries), its report %.1f "
-        "MiB; best of %d runs\n\n",
+        "MiB; best of %d runs, each command's in turns with the bare read's; goals judged on "
+        "the CPU ratio\n\n",
         file_mib, kSamplesPerTile, kMetadataPerStep, report_mib, runs);
     std::printf(
         "| command | wall s | wall ratio | CPU s | CPU ratio | time goal | peak MiB | peak goal | "
         "output MiB | output goal |\n");
     std::printf("|---|--:|--:|--:|--:|---|--:|---|--:|---|\n");
-    std::printf("| bare read + traversal | %.2f | 1.00 | %.2f | 1.00 | | %.0f | | | |\n",
-                baseline->wall_seconds, baseline->cpu_seconds, baseline->peak_mib);
+    Best baseline;
+    std::string lines;
     int failures = 0;
     for (const Row& row : rows) {
-        const auto figure = measure(row.argv, row.environment, runs);
-        if (!figure) {
-            std::printf("| %s | failed | | | | | | | | |\n", row.what.c_str());
+        const auto figures = measure_against(row.argv, row.environment, bare, runs);
+        if (!figures) {
+            lines += "| " + row.what + " | failed | | | | | | | | |\n";
             ++failures;
             continue;
         }
-        const double wall_ratio = figure->wall_seconds / baseline->wall_seconds;
-        const double cpu_ratio = figure->cpu_seconds / baseline->cpu_seconds;
+        const auto& [figure, bare_figure] = *figures;
+        baseline.add(bare_figure);
+        const double wall_ratio = figure.wall_seconds / bare_figure.wall_seconds;
+        const double cpu_ratio = figure.cpu_seconds / bare_figure.cpu_seconds;
         std::string peak_goal;
         if (row.peak_goal_mib > 0) {
-            peak_goal = std::string("<= ") + std::to_string(static_cast<int>(row.peak_goal_mib)) +
-                        ": " + verdict(figure->peak_mib <= row.peak_goal_mib);
+            peak_goal = "<= " + std::to_string(static_cast<int>(row.peak_goal_mib));
+            peak_goal += ": ";
+            peak_goal += verdict(figure.peak_mib <= row.peak_goal_mib);
         }
         std::string output_size;
         std::string output_goal;
@@ -314,20 +341,28 @@ int compare(int runs, const fs::path& dir, const char* self) {
             char text[32];
             std::snprintf(text, sizeof text, "%.1f", size);
             output_size = text;
-            std::snprintf(text, sizeof text, "%.0f", row.output_goal_mib);
-            output_goal = std::string("<= ") + text + ": " + verdict(size <= row.output_goal_mib);
+            std::snprintf(text, sizeof text, "<= %.0f: ", row.output_goal_mib);
+            output_goal = text;
+            output_goal += verdict(size <= row.output_goal_mib);
         }
         std::string time_goal;
         if (row.time_goal > 0) {
             char text[32];
             std::snprintf(text, sizeof text, "<= %.1fx: ", row.time_goal);
-            time_goal = text + std::string(verdict(wall_ratio <= row.time_goal));
+            time_goal = text;
+            time_goal += verdict(cpu_ratio <= row.time_goal);
         }
-        std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %s | %.0f | %s | %s | %s |\n",
-                    row.what.c_str(), figure->wall_seconds, wall_ratio, figure->cpu_seconds,
-                    cpu_ratio, time_goal.c_str(), figure->peak_mib, peak_goal.c_str(),
-                    output_size.c_str(), output_goal.c_str());
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "| %s | %.2f | %.2f | %.2f | %.2f | %s | %.0f | %s | %s | %s |\n",
+                      row.what.c_str(), figure.wall_seconds, wall_ratio, figure.cpu_seconds,
+                      cpu_ratio, time_goal.c_str(), figure.peak_mib, peak_goal.c_str(),
+                      output_size.c_str(), output_goal.c_str());
+        lines += line;
     }
+    std::printf("| bare read + traversal | %.2f | 1.00 | %.2f | 1.00 | | %.0f | | | |\n%s",
+                baseline.figure.wall_seconds, baseline.figure.cpu_seconds, baseline.figure.peak_mib,
+                lines.c_str());
     return failures == 0 ? 0 : 1;
 }
 
@@ -341,8 +376,8 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "--write") {
         return write_large_profile(argv[2]);
     }
-    if (args.size() == 2 && args[0] == "--report") {
-        return report_read(argv[2]);
+    if (args.size() == 2 && (args[0] == "--report" || args[0] == "--report-size")) {
+        return report_read(argv[2], args[0] == "--report-size");
     }
     int runs = 3;
     std::optional<fs::path> keep;

@@ -1,11 +1,9 @@
 #include "ipu_profile/heatmap_page.hpp"
 
-#include <functional>
-#include <unordered_map>
-#include <vector>
+#include <ipu_exchange/topology.hpp>
 
 #include "heatmap_page_template.hpp"
-#include "ipu_profile/profile_summary.hpp"
+#include "ipu_profile/sample_timing.hpp"
 #include "ipu_profile/step_kinds.hpp"
 #include "ipu_profile/summary_json.hpp"
 #include "ipu_profile/tile_position.hpp"
@@ -13,126 +11,114 @@
 namespace ipu_profile {
 namespace {
 
-using ipu_package::ProfileReport;
-using ipu_package::ProfileStep;
-
 constexpr std::string_view data_marker = "@PROFILE_DATA@";
+constexpr std::string_view timelines_marker = "@PROFILE_TIMELINES@";
+constexpr std::string_view other_steps = "other steps";
+// The tiles off the chip that the page names; it counts the rest.
+constexpr std::size_t kOffChipTilesNamed = 20;
 
-void mix(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15u + (seed << 6) + (seed >> 2);
+// `text` cut to at most kMaxTextBytes, at a character boundary, ending in "…".
+std::string page_text(std::string_view text) {
+    if (text.size() <= kMaxTextBytes) {
+        return std::string(text);
+    }
+    std::size_t cut = kMaxTextBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) {
+        --cut;
+    }
+    std::string shortened(text.substr(0, cut));
+    shortened += "\u2026";
+    return shortened;
 }
 
-struct StepContentHash {
-    std::size_t operator()(const ProfileStep* step) const {
-        const std::hash<std::string_view> text;
-        std::size_t seed = step_kind_index(step->kind);
-        mix(seed, step->local_index);
-        mix(seed, step->phase);
-        mix(seed, step->epoch);
-        mix(seed, text(step->operation));
-        mix(seed, text(step->kernel));
-        for (const ipu_package::ProfileMetadata& entry : step->metadata) {
-            mix(seed, text(entry.name));
-            mix(seed, text(entry.value));
+// The summarised tiles that lie on the chip, in order of their numbers.
+std::vector<const TileTotals*> chip_tiles(const ProfileSummary& summary) {
+    std::vector<const TileTotals*> tiles;
+    for (const TileTotals& totals : summary.tiles) {
+        if (on_chip(totals.physical_tile)) {
+            tiles.push_back(&totals);
         }
-        return seed;
-    }
-};
-
-struct StepContentEqual {
-    bool operator()(const ProfileStep* left, const ProfileStep* right) const {
-        return *left == *right;
-    }
-};
-
-// Gives every distinct step one number, so that the timelines, where steps repeat
-// across tiles, refer to a step instead of repeating it.
-class StepTable {
-  public:
-    std::size_t number_of(const ProfileStep& step) {
-        const auto [entry, added] = numbers_.try_emplace(&step, steps_.size());
-        if (added) {
-            steps_.push_back(&step);
-        }
-        return entry->second;
-    }
-
-    Json json() const {
-        Json list = Json::array();
-        for (const ProfileStep* step : steps_) {
-            Json metadata = Json::array();
-            for (const ipu_package::ProfileMetadata& entry : step->metadata) {
-                metadata.push_back({entry.name, entry.value});
-            }
-            list.push_back({step->operation, step->kernel, step_kind_index(step->kind),
-                            step->local_index, step->phase, step->epoch, std::move(metadata)});
-        }
-        return list;
-    }
-
-  private:
-    std::vector<const ProfileStep*> steps_;
-    std::unordered_map<const ProfileStep*, std::size_t, StepContentHash, StepContentEqual> numbers_;
-};
-
-// Each summarised tile with its samples as a flat list of start cycle, end cycle and
-// step number, in the report's order.
-Json tiles_json(const ProfileReport& report, const ProfileSummary& summary, StepTable& steps) {
-    std::unordered_map<std::uint32_t, std::size_t> index_of;
-    for (std::size_t i = 0; i < summary.tiles.size(); ++i) {
-        index_of.emplace(summary.tiles[i].physical_tile, i);
-    }
-    std::vector<std::vector<std::uint64_t>> timelines(summary.tiles.size());
-    for (const ipu_package::TileProfile& tile : report.tiles) {
-        std::vector<std::uint64_t>& timeline = timelines[index_of.at(tile.physical_tile)];
-        for (const ipu_package::CycleSample& sample : tile.samples) {
-            timeline.insert(timeline.end(),
-                            {sample.start_cycle, sample.end_cycle, steps.number_of(sample.step)});
-        }
-    }
-    Json tiles = Json::array();
-    for (std::size_t i = 0; i < summary.tiles.size(); ++i) {
-        const TileTotals& totals = summary.tiles[i];
-        const TilePosition position = tile_position(totals.physical_tile);
-        const std::optional<std::uint16_t> logical = c600_logical_tile(totals.physical_tile);
-        tiles.push_back({
-            {"physical", totals.physical_tile},
-            {"row", position.row},
-            {"column", position.column},
-            {"logical", logical ? Json(*logical) : Json(nullptr)},
-            {"samples", totals.samples},
-            {"cycles", totals.cycles},
-            {"timeline", std::move(timelines[i])},
-        });
     }
     return tiles;
 }
 
-Json page_data(const ProfileReport& report, const ProfileSummary& summary, std::string_view title,
-               std::size_t costliest) {
-    Json kinds = Json::array();
-    for (const ProfileStepKind kind : all_step_kinds) {
-        kinds.push_back(step_kind_name(kind));
+Json tiles_json(const std::vector<const TileTotals*>& tiles,
+                const std::vector<TileTimeline>& timelines) {
+    Json list = Json::array();
+    for (const TileTotals* totals : tiles) {
+        const std::optional<std::uint16_t> logical = c600_logical_tile(totals->physical_tile);
+        list.push_back({
+            {"physical", totals->physical_tile},
+            {"logical", logical ? Json(*logical) : Json(nullptr)},
+            {"samples", totals->samples},
+            {"cycles", totals->cycles},
+            {"per", timelines[totals->physical_tile].samples_per_entry()},
+        });
     }
-    StepTable steps;
-    Json tiles = tiles_json(report, summary, steps);
-    return {
-        {"title", title},
-        {"clock_hz", summary.clock_hz},
-        {"samples", summary.samples},
-        {"reversed_samples", summary.reversed_samples},
-        {"span", summary.span ? Json{{"first_cycle", summary.span->first_cycle},
-                                     {"last_cycle", summary.span->last_cycle}}
-                              : Json(nullptr)},
-        {"kinds", std::move(kinds)},
-        {"kind_cycles", summary.kind_cycles},
-        {"tiles", std::move(tiles)},
-        {"steps", steps.json()},
-        {"costliest", costliest_steps_json(summary, costliest, StepKindForm::index)},
-    };
+    return list;
+}
+
+Json off_chip_json(const ProfileSummary& summary) {
+    Json named = Json::array();
+    std::size_t count = 0;
+    for (const TileTotals& totals : summary.tiles) {
+        if (!on_chip(totals.physical_tile)) {
+            if (count++ < kOffChipTilesNamed) {
+                named.push_back(totals.physical_tile);
+            }
+        }
+    }
+    return {{"count", count}, {"first", std::move(named)}};
+}
+
+Json costliest_json(const ProfileSummary& summary, std::size_t costliest) {
+    Json steps = costliest_steps_json(summary, costliest, StepKindForm::index);
+    for (Json& step : steps) {
+        step["operation"] = page_text(step["operation"].get<std::string>());
+        step["kernel"] = page_text(step["kernel"].get<std::string>());
+    }
+    return steps;
 }
 
 }  // namespace
+
+HeatmapPageBuilder::HeatmapPageBuilder() : timelines_(ipu_exchange::c600_tile_count) {}
+
+void HeatmapPageBuilder::tile(std::uint32_t physical_tile, std::size_t sample_count) {
+    summary_.tile(physical_tile, sample_count);
+    timeline_ = on_chip(physical_tile) ? &timelines_[physical_tile] : nullptr;
+}
+
+void HeatmapPageBuilder::sample(const ipu_package::CheckedSample& sample) {
+    summary_.sample(sample);
+    if (timeline_ != nullptr) {
+        timeline_->add(sample.start_cycle, sample_cycles(sample.start_cycle, sample.end_cycle),
+                       name_of(sample));
+    }
+}
+
+std::uint32_t HeatmapPageBuilder::name_of(const ipu_package::CheckedSample& sample) {
+    const std::size_t step = summary_.last_step();
+    if (step >= name_numbers_.size()) {
+        name_numbers_.resize(step + 1);
+    }
+    std::uint32_t& number = name_numbers_[step][step_kind_index(sample.kind)];
+    if (number == 0) {
+        if (names_.size() < kMaxNames) {
+            names_.push_back({sample.operation, sample.kernel, sample.kind});
+            number = static_cast<std::uint32_t>(names_.size());
+        } else {
+            // One "other steps" name per kind, after the named steps.
+            std::uint32_t& other = other_numbers_[step_kind_index(sample.kind)];
+            if (other == 0) {
+                names_.push_back({other_steps, {}, sample.kind});
+                other = static_cast<std::uint32_t>(names_.size());
+            }
+            number = other;
+        }
+    }
+    return number - 1;
+}
 
 std::string script_safe_json(const Json& json) {
     const std::string text = json_text(json);
@@ -156,12 +142,46 @@ std::string script_safe_json(const Json& json) {
     return safe;
 }
 
-void write_heatmap_page(const ProfileReport& report, std::string_view title, std::ostream& out,
-                        std::size_t costliest) {
-    const std::size_t marker = heatmap_page_template.find(data_marker);
-    out << heatmap_page_template.substr(0, marker)
-        << script_safe_json(page_data(report, summarise(report), title, costliest))
-        << heatmap_page_template.substr(marker + data_marker.size());
+void HeatmapPageBuilder::write(std::uint64_t clock_hz, std::string_view title, std::ostream& out,
+                               std::size_t costliest) && {
+    Json names = Json::array();
+    for (const PageName& name : names_) {
+        names.push_back(
+            {page_text(name.operation), page_text(name.kernel), step_kind_index(name.kind)});
+    }
+    Json kinds = Json::array();
+    for (const ProfileStepKind kind : all_step_kinds) {
+        kinds.push_back(step_kind_name(kind));
+    }
+    const ProfileSummary summary = std::move(summary_).finish(clock_hz);
+    const std::vector<const TileTotals*> tiles = chip_tiles(summary);
+    const Json data = {
+        {"title", page_text(title)},
+        {"clock_hz", summary.clock_hz},
+        {"tile_count", summary.tiles.size()},
+        {"samples", summary.samples},
+        {"reversed_samples", summary.reversed_samples},
+        {"span", summary.span ? Json{{"first_cycle", summary.span->first_cycle},
+                                     {"last_cycle", summary.span->last_cycle}}
+                              : Json(nullptr)},
+        {"kinds", std::move(kinds)},
+        {"kind_cycles", summary.kind_cycles},
+        {"tiles", tiles_json(tiles, timelines_)},
+        {"off_chip", off_chip_json(summary)},
+        {"names", std::move(names)},
+        {"costliest", costliest_json(summary, costliest)},
+    };
+    // The timelines' digits need no escaping, so they stand in a text element of their
+    // own, one line per tile of "tiles".
+    const std::size_t data_at = heatmap_page_template.find(data_marker);
+    const std::size_t timelines_at = heatmap_page_template.find(timelines_marker);
+    const std::size_t after_data = data_at + data_marker.size();
+    out << heatmap_page_template.substr(0, data_at) << script_safe_json(data)
+        << heatmap_page_template.substr(after_data, timelines_at - after_data);
+    for (const TileTotals* tile : tiles) {
+        out << timelines_[tile->physical_tile].digits() << '\n';
+    }
+    out << heatmap_page_template.substr(timelines_at + timelines_marker.size());
 }
 
 }  // namespace ipu_profile

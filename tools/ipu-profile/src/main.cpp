@@ -3,15 +3,16 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ipu_profile/chrome_trace.hpp"
 #include "ipu_profile/command_line.hpp"
 #include "ipu_profile/heatmap_page.hpp"
+#include "ipu_profile/perfetto_trace.hpp"
 #include "ipu_profile/profile_files.hpp"
 #include "ipu_profile/profile_summary.hpp"
 #include "ipu_profile/sample_csv.hpp"
@@ -21,7 +22,6 @@
 
 namespace {
 
-using ipu_package::ProfileReport;
 using ipu_profile::CommandLine;
 using Written = std::expected<void, std::string>;
 
@@ -33,9 +33,8 @@ int fail(std::string_view message) {
     return failure_status;
 }
 
-Written write_summary(const CommandLine& command, const ipu_package::ProfileView& view,
+Written write_summary(const CommandLine& command, const ipu_profile::ProfileSummary& summary,
                       std::ostream& out) {
-    const ipu_profile::ProfileSummary summary = ipu_profile::summarise(view);
     if (command.json) {
         out << ipu_profile::json_text(ipu_profile::summary_json(summary, command.top), 2) << '\n';
     } else {
@@ -44,49 +43,8 @@ Written write_summary(const CommandLine& command, const ipu_package::ProfileView
     return {};
 }
 
-Written write_trace(const ProfileReport& report, std::ostream& out) {
-    const auto written = ipu_profile::write_chrome_trace(report, out);
-    if (!written) {
-        return std::unexpected(std::string(ipu_profile::describe(written.error())));
-    }
-    return {};
-}
-
-Written write_page(const CommandLine& command, const ProfileReport& report, std::ostream& out) {
-    const std::string title = std::filesystem::path(command.input).filename().string();
-    ipu_profile::write_heatmap_page(report, title, out);
-    return {};
-}
-
-// The summary and the CSV read the profile in place; the trace and the page use a report.
-bool reads_in_place(ipu_profile::Subcommand subcommand) {
-    return subcommand == ipu_profile::Subcommand::Summary ||
-           subcommand == ipu_profile::Subcommand::Csv;
-}
-
-Written write_output(const CommandLine& command, const ipu_package::ProfileView& view,
-                     std::ostream& out) {
-    if (command.subcommand == ipu_profile::Subcommand::Csv) {
-        ipu_profile::write_sample_csv(view, out);
-        return {};
-    }
-    return write_summary(command, view, out);
-}
-
-Written write_output(const CommandLine& command, const ProfileReport& report, std::ostream& out) {
-    if (command.subcommand == ipu_profile::Subcommand::Html) {
-        return write_page(command, report, out);
-    }
-    return write_trace(report, out);
-}
-
-template <typename Profile>
-int show(const CommandLine& command,
-         const std::expected<Profile, ipu_package::PackageError>& profile) {
-    if (!profile) {
-        return fail(command.input + ": " + profile.error().display());
-    }
-    const auto write = [&](std::ostream& out) { return write_output(command, *profile, out); };
+// Sends what `write` writes to the command's output file, or to standard output.
+int emit(const CommandLine& command, const std::function<Written(std::ostream&)>& write) {
     Written written;
     if (command.output) {
         written = ipu_profile::write_output_file(*command.output, write);
@@ -100,11 +58,93 @@ int show(const CommandLine& command,
     return written ? 0 : fail(written.error());
 }
 
-int run(const CommandLine& command) {
-    if (reads_in_place(command.subcommand)) {
-        return show(command, ipu_profile::open_profile_file(command.input));
+// The line that says why the command's profile cannot be read.
+std::string unreadable_text(const CommandLine& command, const ipu_package::PackageError& error) {
+    return command.input + ": " + error.display();
+}
+
+int unreadable(const CommandLine& command, const ipu_package::PackageError& error) {
+    return fail(unreadable_text(command, error));
+}
+
+// The summary adds the samples up while the profile is checked.
+int show_summary(const CommandLine& command) {
+    ipu_profile::SummaryBuilder builder;
+    const auto view = ipu_profile::open_profile_file(command.input, builder);
+    if (!view) {
+        return unreadable(command, view.error());
     }
-    return show(command, ipu_profile::read_profile_file(command.input));
+    const ipu_profile::ProfileSummary summary =
+        std::move(builder).finish(view->root().getClockHz());
+    return emit(command, [&](std::ostream& out) { return write_summary(command, summary, out); });
+}
+
+// The page gathers what it shows while the profile is checked.
+int show_page(const CommandLine& command) {
+    ipu_profile::HeatmapPageBuilder page;
+    const auto view = ipu_profile::open_profile_file(command.input, page);
+    if (!view) {
+        return unreadable(command, view.error());
+    }
+    const std::string title = std::filesystem::path(command.input).filename().string();
+    return emit(command, [&](std::ostream& out) {
+        std::move(page).write(view->root().getClockHz(), title, out);
+        return Written{};
+    });
+}
+
+// Reads the profile at the command's input once, in place, showing it to a Writer
+// made for the output, then lets `finish` end it. The writer writes while the profile
+// is checked: a profile that turns out to be unreadable leaves no output behind.
+template <typename Writer>
+int write_while_checking(const CommandLine& command,
+                         const std::function<Written(Writer&)>& finish) {
+    auto input = ipu_profile::open_profile_input(command.input);
+    if (!input) {
+        return unreadable(command, input.error());
+    }
+    return emit(command, [&](std::ostream& out) -> Written {
+        Writer writer(out);
+        const auto view = ipu_package::ProfileView::open(std::move(*input), writer);
+        if (!view) {
+            return std::unexpected(unreadable_text(command, view.error()));
+        }
+        return finish(writer);
+    });
+}
+
+int show_trace(const CommandLine& command) {
+    return write_while_checking<ipu_profile::PerfettoTraceWriter>(
+        command, [](ipu_profile::PerfettoTraceWriter& trace) -> Written {
+            if (const auto written = trace.finish(); !written) {
+                return std::unexpected(std::string(ipu_profile::describe(written.error())));
+            }
+            return {};
+        });
+}
+
+int show_csv(const CommandLine& command) {
+    return write_while_checking<ipu_profile::SampleCsvWriter>(
+        command, [](ipu_profile::SampleCsvWriter& csv) -> Written {
+            csv.finish();
+            return {};
+        });
+}
+
+int run(const CommandLine& command) {
+    switch (command.subcommand) {
+        case ipu_profile::Subcommand::Summary:
+            return show_summary(command);
+        case ipu_profile::Subcommand::Csv:
+            return show_csv(command);
+        case ipu_profile::Subcommand::Html:
+            return show_page(command);
+        case ipu_profile::Subcommand::Trace:
+            return show_trace(command);
+        case ipu_profile::Subcommand::Help:
+            break;
+    }
+    return 0;
 }
 
 }  // namespace

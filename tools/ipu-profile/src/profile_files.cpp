@@ -25,7 +25,9 @@ void remove_if_regular_file(const std::string& path) {
     }
 }
 
-std::expected<ipu_package::InputStream, ipu_package::PackageError> open_input(
+}  // namespace
+
+std::expected<ipu_package::InputStream, ipu_package::PackageError> open_profile_input(
     const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -34,11 +36,9 @@ std::expected<ipu_package::InputStream, ipu_package::PackageError> open_input(
     return ipu_package::InputStream::from_fd(fd);
 }
 
-}  // namespace
-
 std::expected<ipu_package::ProfileReport, ipu_package::PackageError> read_profile_file(
     const std::string& path) {
-    auto input = open_input(path);
+    auto input = open_profile_input(path);
     if (!input) {
         return std::unexpected(input.error());
     }
@@ -47,11 +47,20 @@ std::expected<ipu_package::ProfileReport, ipu_package::PackageError> read_profil
 
 std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_file(
     const std::string& path) {
-    auto input = open_input(path);
+    auto input = open_profile_input(path);
     if (!input) {
         return std::unexpected(input.error());
     }
     return ipu_package::ProfileView::open(std::move(*input));
+}
+
+std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_file(
+    const std::string& path, ipu_package::ProfileVisitor& visitor) {
+    auto input = open_profile_input(path);
+    if (!input) {
+        return std::unexpected(input.error());
+    }
+    return ipu_package::ProfileView::open(std::move(*input), visitor);
 }
 
 std::expected<void, std::string> write_output_file(

@@ -47,14 +47,16 @@ std::vector<Row> parse_csv(const std::string& text) {
     return rows;
 }
 
+// The CSV of `report`, written while its encoded profile is checked, as the tool does.
 std::vector<Row> csv_of(const ipu_package::ProfileReport& report) {
     const auto encoded = ipu_package::encode_profile(report, 1);
     EXPECT_TRUE(encoded.has_value());
-    const auto view =
-        ipu_package::ProfileView::open(ipu_package::InputStream::from_bytes(*encoded));
-    EXPECT_TRUE(view.has_value());
     std::ostringstream out;
-    write_sample_csv(*view, out);
+    SampleCsvWriter csv(out);
+    const auto view = ipu_package::ProfileView::open(
+        ipu_package::InputStream::from_bytes(encoded.value_or("")), csv);
+    EXPECT_TRUE(view.has_value());
+    csv.finish();
     return parse_csv(out.str());
 }
 
@@ -92,8 +94,43 @@ TEST(SampleCsv, QuotesNamesThatHoldSeparatorsQuotesOrLineBreaks) {
         EXPECT_EQ(rows[i + 1][6], awkward[i]);
         EXPECT_EQ(Json::parse(rows[i + 1][13])[awkward[i]], awkward[i]);
     }
-    EXPECT_EQ(csv_field("plain"), "plain");
-    EXPECT_EQ(csv_field("\"\""), "\"\"\"\"\"\"");
+}
+
+// The metadata's JSON as the JSON library writes the same object, whatever its texts.
+TEST(SampleCsv, MetadataIsTheJsonOfItsEntries) {
+    const std::vector<std::vector<MetadataEntry>> cases = {
+        {},
+        {{"block_row", "14"}, {"bytes", "40"}},
+        {{"quote\"back\\slash", "control \x01\x1f\x7f \b\f\n\r\t"}, {"utf8", "\u00e9\u2026"}},
+        {{"a", "1"}, {"b", "2"}, {"a", "3"}, {"a", "4"}},
+        {{"n0", ""},
+         {"n1", ""},
+         {"n2", ""},
+         {"n3", ""},
+         {"n4", ""},
+         {"n5", ""},
+         {"n6", ""},
+         {"n7", ""},
+         {"n8", ""},
+         {"n3", "again"}},
+    };
+    for (const auto& metadata : cases) {
+        Json expected = Json::object();
+        for (const auto& [name, value] : metadata) {
+            auto& slot = expected[std::string(name)];
+            if (slot.is_null()) {
+                slot = value;
+            } else {
+                if (!slot.is_array()) {
+                    slot = Json::array({slot});
+                }
+                slot.push_back(value);
+            }
+        }
+        std::string json;
+        append_metadata_json(json, metadata);
+        EXPECT_EQ(json, json_text(expected));
+    }
 }
 
 }  // namespace

@@ -132,11 +132,12 @@ TEST(SummaryForms, AProfileReadInPlaceSummarisesAsItsReport) {
     for (const auto& report : reports) {
         const auto encoded = ipu_package::encode_profile(report, 2);
         ASSERT_TRUE(encoded.has_value());
+        SummaryBuilder builder;
         const auto view =
-            ipu_package::ProfileView::open(ipu_package::InputStream::from_bytes(*encoded));
+            ipu_package::ProfileView::open(ipu_package::InputStream::from_bytes(*encoded), builder);
         ASSERT_TRUE(view.has_value()) << view.error();
         const ProfileSummary from_report = summarise(report);
-        const ProfileSummary in_place = summarise(*view);
+        const ProfileSummary in_place = std::move(builder).finish(view->root().getClockHz());
         EXPECT_EQ(summary_text(in_place, 10), summary_text(from_report, 10));
         EXPECT_EQ(json_text(summary_json(in_place, 10), 2),
                   json_text(summary_json(from_report, 10), 2));

@@ -8,6 +8,7 @@
 #include "ipu_profile/command_line.hpp"
 #include "ipu_profile/json_forms.hpp"
 #include "ipu_profile/profile_files.hpp"
+#include "proto_fields.hpp"
 #include "small_profile.hpp"
 #include "support/profile_fixtures.hpp"
 #include "tool_process.hpp"
@@ -55,15 +56,12 @@ TEST_F(ToolCommands, SummaryPrintsTextOrJson) {
 }
 
 TEST_F(ToolCommands, TraceCsvAndHtmlWriteTheirFiles) {
-    const ToolRun trace = run({"trace", profile, "-o", dir.file("trace.json")});
+    const ToolRun trace = run({"trace", profile, "-o", dir.file("trace.pftrace")});
     EXPECT_EQ(trace.exit_code, 0) << trace.err;
     EXPECT_EQ(trace.out + trace.err, "");
-    const Json parsed_trace = Json::parse(read_file(dir.file("trace.json")));
-    std::size_t complete_events = 0;
-    for (const Json& event : parsed_trace["traceEvents"]) {
-        complete_events += event["ph"] == "X" ? 1 : 0;
-    }
-    EXPECT_EQ(complete_events, 7u);
+    // Packets, each in field 1 of the trace: 1 to start, 3 tiles, and a begin and an end
+    // per sample.
+    EXPECT_EQ(testing::proto_fields(read_file(dir.file("trace.pftrace"))).size(), 1u + 3 + 2 * 7);
 
     const ToolRun csv = run({"csv", profile, "-o", dir.file("samples.csv")});
     EXPECT_EQ(csv.exit_code, 0) << csv.err;
@@ -86,7 +84,7 @@ TEST_F(ToolCommands, UnreadableProfilesShowTheReadersErrorAndExitTwo) {
     for (const std::string& path : {empty, missing, truncated, dir.path().string()}) {
         const auto expected = read_profile_file(path);
         ASSERT_FALSE(expected) << path;
-        for (const char* command : {"summary", "html"}) {
+        for (const char* command : {"summary", "html", "csv", "trace"}) {
             const ToolRun run_result = run({command, path, "-o", dir.file("out")});
             EXPECT_EQ(run_result.exit_code, 2) << path;
             EXPECT_EQ(run_result.err,
@@ -117,7 +115,7 @@ TEST_F(ToolCommands, BadCommandLinesPrintTheUsageAndExitTwo) {
 }
 
 TEST_F(ToolCommands, OutputsThatCannotBeWrittenAreNamedAndLeaveNothingBehind) {
-    const std::string nowhere = dir.file("no/such/dir/trace.json");
+    const std::string nowhere = dir.file("no/such/dir/trace.pftrace");
     const ToolRun trace = run({"trace", profile, "-o", nowhere});
     EXPECT_EQ(trace.exit_code, 2);
     EXPECT_EQ(trace.err, "ipu-profile: cannot write " + nowhere + ": No such file or directory\n");
@@ -137,12 +135,12 @@ TEST_F(ToolCommands, TraceOfAProfileWithoutAClockRateFailsAndLeavesNoFile) {
     ipu_package::ProfileReport report = testing::small_report();
     report.clock_hz = 0;
     ::ipu_package::fixtures::write_report_file(report, profile);
-    const ToolRun trace = run({"trace", profile, "-o", dir.file("trace.json")});
+    const ToolRun trace = run({"trace", profile, "-o", dir.file("trace.pftrace")});
     EXPECT_EQ(trace.exit_code, 2);
     EXPECT_EQ(trace.err,
               "ipu-profile: the profile's clock rate is 0 Hz, so its cycles cannot be converted "
-              "to microseconds\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("trace.json")));
+              "to nanoseconds\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("trace.pftrace")));
     EXPECT_EQ(run({"summary", profile}).exit_code, 0);
 }
 

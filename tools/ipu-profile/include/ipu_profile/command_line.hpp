@@ -10,7 +10,7 @@
 namespace ipu_profile {
 
 inline constexpr std::string_view usage_line =
-    "usage: ipu-profile summary FILE [--json] [--top N] [-o OUT] | trace FILE -o OUT.json | "
+    "usage: ipu-profile summary FILE [--json] [--top N] [-o OUT] | trace FILE -o OUT.pftrace | "
     "csv FILE -o OUT.csv | html FILE -o OUT.html";
 
 enum class Subcommand { Help, Summary, Trace, Csv, Html };

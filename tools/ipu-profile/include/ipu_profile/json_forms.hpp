@@ -1,11 +1,10 @@
 #pragma once
 
-#include <ipu_package/profile_report.hpp>
-#include <ipu_package/profile_view.hpp>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 namespace ipu_profile {
 
@@ -16,12 +15,15 @@ using Json = nlohmann::ordered_json;
 // UTF-8 is written with replacement characters instead of failing.
 std::string json_text(const Json& json, int indent = -1);
 
-// A step's metadata as one object, entries in the profile's order. A name that
-// occurs more than once maps to the array of its values, so nothing is lost.
-Json metadata_json(const std::vector<ipu_package::ProfileMetadata>& metadata);
-Json metadata_json(capnp::List<ipu_package::profile_capnp::MetadataEntry>::Reader metadata);
+// A metadata entry's name and value.
+using MetadataEntry = std::pair<std::string_view, std::string_view>;
 
-// Adds one entry to a metadata object as metadata_json() does.
-void add_metadata(Json& object, std::string_view name, std::string_view value);
+// Appends a step's metadata to `out` as one JSON object, entries in the profile's
+// order, exactly as json_text() writes it. A name that occurs more than once maps to
+// the array of its values, so nothing is lost. The texts must be valid UTF-8. Every
+// quote of the JSON text is written as `quote`: "\"" gives the JSON as it is, "\"\""
+// the JSON as it stands inside a quoted CSV field.
+void append_metadata_json(std::string& out, std::span<const MetadataEntry> metadata,
+                          std::string_view quote = "\"");
 
 }  // namespace ipu_profile

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <functional>
+#include <ipu_package/input_stream.hpp>
 #include <ipu_package/package_error.hpp>
 #include <ipu_package/profile_report.hpp>
 #include <ipu_package/profile_view.hpp>
@@ -15,10 +16,18 @@ namespace ipu_profile {
 std::expected<ipu_package::ProfileReport, ipu_package::PackageError> read_profile_file(
     const std::string& path);
 
+// The profile file at `path`, opened for reading; Io when it cannot be opened.
+std::expected<ipu_package::InputStream, ipu_package::PackageError> open_profile_input(
+    const std::string& path);
+
 // Opens the profile file at `path` as a view read in place, with the same errors as
 // read_profile_file().
 std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_file(
     const std::string& path);
+
+// The same, showing `visitor` the profile's tiles and samples while they are checked.
+std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_file(
+    const std::string& path, ipu_package::ProfileVisitor& visitor);
 
 // Creates or replaces the file at `path` with what `write` puts into the stream.
 // Fails with one line naming the path when the file cannot be opened or written, or

@@ -7,8 +7,11 @@
 #include <ipu_package/profile_view.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "ipu_profile/recent_keys.hpp"
 #include "ipu_profile/step_kinds.hpp"
 
 namespace ipu_profile {
@@ -74,12 +77,47 @@ struct ProfileSummary {
     std::vector<const TileTotals*> idlest_tiles(std::size_t count) const;
 };
 
+// Adds up a profile's samples as they are shown to it: by ProfileView::open while it
+// checks the file, or by summarise() from a report. The texts it is shown must live
+// until finish().
+class SummaryBuilder final : public ipu_package::ProfileVisitor {
+  public:
+    void tile(std::uint32_t physical_tile, std::size_t sample_count) override;
+    void sample(const ipu_package::CheckedSample& sample) override;
+
+    // The step (operation and kernel) of the last sample shown, numbered from 0 in the
+    // order in which steps first appeared.
+    std::size_t last_step() const { return last_step_; }
+
+    // The summary of everything shown, for a profile whose clock runs at `clock_hz`.
+    ProfileSummary finish(std::uint64_t clock_hz) &&;
+
+  private:
+    // A step's name as views of the texts shown, so that counting allocates nothing per sample.
+    struct StepName {
+        std::string_view operation;
+        std::string_view kernel;
+
+        friend bool operator==(const StepName&, const StepName&) = default;
+    };
+    struct StepNameHash {
+        std::size_t operator()(const StepName& name) const;
+    };
+
+    StepTotals& step_totals(std::string_view operation, std::string_view kernel);
+    void extend_span(std::uint32_t start_cycle, std::uint32_t end_cycle);
+
+    ProfileSummary summary_;
+    TileTotals* tile_ = nullptr;  // of the last tile entry shown
+    std::size_t last_step_ = 0;
+    std::unordered_map<std::uint32_t, std::size_t> tile_index_;
+    std::unordered_map<StepName, std::size_t, StepNameHash> step_index_;
+    RecentKeys<StepName, std::size_t> recent_steps_;
+};
+
 // Adds up every sample of `report` in one pass. Never fails: any report, even an
 // empty one or one with a clock rate of 0, has a summary.
 ProfileSummary summarise(const ipu_package::ProfileReport& report);
-
-// The same summary, read in place from a checked profile.
-ProfileSummary summarise(const ipu_package::ProfileView& view);
 
 // `part` as a fraction of `whole`; 0 when `whole` is 0.
 double share_of(std::uint64_t part, std::uint64_t whole);

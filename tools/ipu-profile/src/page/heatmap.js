@@ -3,6 +3,8 @@
 // attribute set with setAttribute, never as markup.
 (function () {
   const data = JSON.parse(document.getElementById('profile-data').textContent);
+  // One line of digits per tile of data.tiles, in the same order.
+  const timelines = document.getElementById('profile-timelines').textContent.split('\n');
   const KIND_COLOURS = ['#4c78a8', '#f58518', '#e45756', '#bab0ac'];
   const VIRIDIS = ['#440154', '#472d7b', '#3b528b', '#2c728e', '#21918c', '#28ae80', '#5ec962',
     '#addc30', '#fde725'];
@@ -63,7 +65,7 @@
     document.getElementById('profile-title').textContent = data.title;
     const facts = [
       ['clock', data.clock_hz > 0 ? number(data.clock_hz) + ' Hz' : 'unknown (0 Hz)'],
-      ['tiles', number(data.tiles.length)],
+      ['tiles', number(data.tile_count)],
       ['samples', number(data.samples)],
       ['span', data.span ? cyclesText(data.span.last_cycle - data.span.first_cycle) : 'no samples'],
     ];
@@ -190,48 +192,84 @@
         tileCells.push({ node, physical });
       }
     }
-    const offGrid = data.tiles.filter((tile) => tile.physical >= ROWS * COLUMNS);
-    if (offGrid.length > 0) {
+    const offChip = data.off_chip;
+    if (offChip.count > 0) {
       const note = document.getElementById('off-grid');
       note.hidden = false;
-      note.textContent = offGrid.length + ' profiled tile(s) lie outside the 23 × 64 grid: ' +
-        offGrid.slice(0, 20).map((tile) => tile.physical).join(', ') + (offGrid.length > 20 ? ', …' : '');
+      note.textContent = offChip.count + ' profiled tile(s) lie outside the 23 × 64 grid: ' +
+        offChip.first.join(', ') + (offChip.count > offChip.first.length ? ', …' : '');
     }
     paintHeatmap();
   }
 
-  function stepOf(index) {
-    const [operation, kernel, kind, localIndex, phase, epoch, metadata] = data.steps[index];
-    return { operation, kernel, kind, localIndex, phase, epoch, metadata };
+  function nameOf(index) {
+    const [operation, kernel, kind] = data.names[index];
+    return { operation, kernel, kind };
   }
 
-  // Puts each sample in the first lane where it overlaps nothing, so nested or
-  // overlapping steps stay visible.
-  function assignLanes(timeline) {
-    const laneEnds = [];
-    const placed = [];
-    for (let i = 0; i < timeline.length; i += 3) {
-      const start = timeline[i];
-      const end = Math.max(timeline[i + 1], start);
-      let lane = laneEnds.findIndex((laneEnd) => laneEnd <= start);
-      if (lane < 0) { lane = laneEnds.length; laneEnds.push(end); } else { laneEnds[lane] = end; }
-      placed.push({ start, end, rawEnd: timeline[i + 1], step: timeline[i + 2], lane });
+  // The tile's timeline from its digits: each entry a sample, or a group of `per`
+  // consecutive samples (the last may hold fewer). See tile_timeline.hpp.
+  const DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  function decodeTimeline(tile) {
+    const text = timelines[data.tiles.indexOf(tile)];
+    let at = 0;
+    const next = () => {
+      let value = 0;
+      let scale = 1;
+      for (;;) {
+        const digit = DIGITS.indexOf(text[at++]);
+        value += (digit % 32) * scale;
+        if (digit < 32) return value;
+        scale *= 32;
+      }
+    };
+    const entries = [];
+    let previousEnd = 0;
+    while (at < text.length) {
+      const nameAndGap = next();
+      let gap = 0;
+      if (nameAndGap % 2 === 1) {
+        const zigzag = next();
+        gap = zigzag % 2 === 1 ? -(zigzag + 1) / 2 : zigzag / 2;
+      }
+      const start = previousEnd + gap;
+      const end = start + next();
+      const first = entries.length * tile.per;
+      entries.push({ start, end, name: Math.floor(nameAndGap / 2), first,
+        count: Math.min(tile.per, tile.samples - first) });
+      previousEnd = end;
     }
-    return { placed, lanes: Math.max(laneEnds.length, 1) };
+    return entries;
   }
 
-  function showSampleDetails(sample) {
-    const step = stepOf(sample.step);
+  // Puts each entry in the first lane where it overlaps nothing, so nested or
+  // overlapping steps stay visible.
+  function assignLanes(entries) {
+    const laneEnds = [];
+    for (const entry of entries) {
+      let lane = laneEnds.findIndex((laneEnd) => laneEnd <= entry.start);
+      if (lane < 0) { lane = laneEnds.length; laneEnds.push(entry.end); } else { laneEnds[lane] = entry.end; }
+      entry.lane = lane;
+    }
+    return Math.max(laneEnds.length, 1);
+  }
+
+  function showSampleDetails(entry) {
+    const name = nameOf(entry.name);
     const details = document.getElementById('sample-details');
     details.classList.remove('muted');
     const list = el('dl');
     const add = (term, value) => list.append(el('dt', {}, term), el('dd', {}, value));
-    add('operation', step.operation);
-    add('kernel', step.kernel);
-    add('kind', data.kinds[step.kind]);
-    add('cycles', number(sample.start) + ' to ' + number(sample.rawEnd) + ': ' + cyclesText(sample.end - sample.start));
-    add('local index · phase · epoch', step.localIndex + ' · ' + step.phase + ' · ' + step.epoch);
-    for (const [name, value] of step.metadata) add(name, value);
+    add('operation', name.operation);
+    add('kernel', name.kernel);
+    add('kind', data.kinds[name.kind]);
+    add('cycles', number(entry.start) + ' to ' + number(entry.end) + ': ' + cyclesText(entry.end - entry.start));
+    if (entry.count > 1) {
+      add('samples', number(entry.first) + ' to ' + number(entry.first + entry.count - 1) +
+        ' of the tile, drawn as one and named after the longest');
+    } else {
+      add('sample', number(entry.first) + ' of the tile');
+    }
     details.replaceChildren(list);
   }
 
@@ -265,7 +303,8 @@
   }
 
   function drawTimeline(tile) {
-    const { placed, lanes } = assignLanes(tile.timeline);
+    const placed = decodeTimeline(tile);
+    const lanes = assignLanes(placed);
     const chart = document.getElementById('timeline');
     const width = Math.max(document.getElementById('timeline-scroll').clientWidth, 300) * zoom;
     document.getElementById('zoom-level').textContent = zoom > 1 ? '×' + zoom : '';
@@ -281,14 +320,14 @@
     chart.replaceChildren();
     let pinned = null;
     for (const sample of placed) {
-      const step = stepOf(sample.step);
+      const name = nameOf(sample.name);
       const rect = svg('rect', {
         class: 'sample', x: x(sample.start), y: top + sample.lane * laneHeight,
         width: Math.max(x(sample.end) - x(sample.start), 0.6), height: laneHeight - 4, rx: 1.5,
-        fill: KIND_COLOURS[step.kind],
+        fill: KIND_COLOURS[name.kind],
       });
       const title = svg('title', {});
-      title.textContent = step.operation + ' · ' + step.kernel;
+      title.textContent = name.operation + ' · ' + name.kernel;
       rect.append(title);
       rect.addEventListener('mouseenter', () => { if (!pinned) showSampleDetails(sample); });
       rect.addEventListener('click', () => {

@@ -3,7 +3,7 @@
 // IPU_PROFILE_ARTEFACTS (a directory for the profiles, pages and screenshots).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -12,19 +12,29 @@ import { chromium } from 'playwright-core';
 
 const artefacts = process.env.IPU_PROFILE_ARTEFACTS;
 const SAMPLES_PER_TILE = 40;
+// The full-chip profile of issue-sized runs: 1472 tiles of 1000 samples, about 300 MB.
+const LARGE_SAMPLES_PER_TILE = 1000;
+const MAX_PAGE_BYTES = 10_000_000;
+const MAX_OPEN_MS = 2000;
 const HOSTILE_OPERATION = '</script><script>window.__pwned = 1</script>';
 const HOSTILE_KERNEL = '<img src=x onerror="window.__pwned = 2">';
 
 let context;
 let userDataDir;
 
-function makePage(name, extraArguments) {
+// Writes a synthetic profile and its page; returns the page's URL and size. Only the
+// page is kept.
+function makePage(name, extraArguments, samplesPerTile = SAMPLES_PER_TILE) {
   const profile = join(artefacts, name + '.profile');
   const page = join(artefacts, name + '.html');
   execFileSync(process.env.MAKE_SYNTHETIC_PROFILE,
-    [profile, '--samples', String(SAMPLES_PER_TILE), ...extraArguments]);
-  execFileSync(process.env.IPU_PROFILE, ['html', profile, '-o', page]);
-  return pathToFileURL(page).href;
+    [profile, '--samples', String(samplesPerTile), ...extraArguments]);
+  try {
+    execFileSync(process.env.IPU_PROFILE, ['html', profile, '-o', page]);
+  } finally {
+    rmSync(profile, { force: true });
+  }
+  return { url: pathToFileURL(page).href, bytes: statSync(page).size };
 }
 
 // Opens `url` in a new tab, recording page errors and every request that would
@@ -58,7 +68,7 @@ after(async () => {
 });
 
 test('the chip has 1472 tiles, hover shows a tile and a click shows its timeline', async () => {
-  const { page, problems } = await open(makePage('heatmap', []));
+  const { page, problems } = await open(makePage('heatmap', []).url);
 
   assert.equal(await page.locator('#heatmap .tile').count(), 1472);
   assert.equal(await page.locator('#heatmap .tile.unprofiled').count(), 0);
@@ -107,7 +117,7 @@ test('the chip has 1472 tiles, hover shows a tile and a click shows its timeline
 });
 
 test('names from the profile stay text and run nothing', async () => {
-  const { page, problems } = await open(makePage('hostile', ['--hostile-names']));
+  const { page, problems } = await open(makePage('hostile', ['--hostile-names']).url);
 
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   assert.equal(await page.locator('#heatmap .tile').count(), 1472);
@@ -116,11 +126,11 @@ test('names from the profile stay text and run nothing', async () => {
   assert.ok(names.includes(HOSTILE_OPERATION), names.join(' | '));
   assert.ok(names.includes(HOSTILE_KERNEL), names.join(' | '));
 
-  const hostileTile = await page.evaluate((operation) => {
+  // make_synthetic_profile gives the hostile names to logical tile 700.
+  const hostileTile = await page.evaluate(() => {
     const data = JSON.parse(document.getElementById('profile-data').textContent);
-    const step = data.steps.findIndex((entry) => entry[0] === operation);
-    return data.tiles.find((tile) => tile.timeline[2] === step).physical;
-  }, HOSTILE_OPERATION);
+    return data.tiles.find((tile) => tile.logical === 700).physical;
+  });
   await page.locator(`#heatmap .tile[data-physical="${hostileTile}"]`).click();
   await page.locator('#timeline .sample').first().click();
   const details = await page.locator('#sample-details dd').allTextContents();
@@ -130,4 +140,27 @@ test('names from the profile stay text and run nothing', async () => {
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   await page.screenshot({ path: join(artefacts, 'hostile.png'), fullPage: true });
   assert.deepEqual(problems, []);
+});
+
+test('a full-chip profile of 1000 samples a tile makes a small page that opens at once', async () => {
+  const made = makePage('large', [], LARGE_SAMPLES_PER_TILE);
+  assert.ok(made.bytes <= MAX_PAGE_BYTES, made.bytes + ' bytes');
+
+  const opening = Date.now();
+  const { page, problems } = await open(made.url);
+  await page.locator('#heatmap .tile').nth(1471).waitFor();
+  const openMs = Date.now() - opening;
+  assert.ok(openMs < MAX_OPEN_MS, 'opened in ' + openMs + ' ms');
+  assert.equal(await page.locator('#heatmap .tile.unprofiled').count(), 0);
+
+  const tile = page.locator('#heatmap .tile[data-physical="1005"]');
+  await tile.click();
+  assert.match(await page.locator('#timeline-title').textContent(), /: 1,000 samples$/);
+  // Every sample drawn, none grouped.
+  assert.equal(await page.locator('#timeline .sample').count(), LARGE_SAMPLES_PER_TILE);
+  await page.locator('#timeline .sample').nth(999).click();
+  assert.match(await page.locator('#sample-details').textContent(), /sample999 of the tile/);
+  await page.screenshot({ path: join(artefacts, 'large.png') });
+  assert.deepEqual(problems, []);
+  console.log('large page: ' + made.bytes + ' bytes, opened in ' + openMs + ' ms');
 });

@@ -1,13 +1,16 @@
 #include "ipu_profile/profile_files.hpp"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <ipu_package/input_stream.hpp>
 #include <ipu_text/os_error.hpp>
+#include <optional>
 #include <vector>
 
 namespace ipu_profile {
@@ -18,11 +21,54 @@ std::string cannot_write(const std::string& path, int error) {
            (error != 0 ? ipu_text::os_error_message(error) : "write failed");
 }
 
-void remove_if_regular_file(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        std::remove(path.c_str());
+// Where the output is written before it takes the path's place: a new file next
+// to it, with the mode the path has, or a new file's (0666 less the umask).
+// Nothing when it cannot be made; `error` says why.
+std::optional<std::string> make_scratch_next_to(const std::string& path, const struct stat* held,
+                                                int& error) {
+    std::string scratch = path + ".XXXXXX";
+    const int fd = ::mkstemp(scratch.data());
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
     }
+    mode_t mode = 0;
+    if (held != nullptr) {
+        mode = held->st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    ::close(fd);
+    return scratch;
+}
+
+// Writes what `write` puts into a stream to the file at `path`, replacing it.
+std::expected<void, std::string> write_file(
+    const std::string& path,
+    const std::function<std::expected<void, std::string>(std::ostream&)>& write,
+    const std::string& shown) {
+    std::vector<char> buffer(std::size_t{1} << 20);
+    std::ofstream out;
+    out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    errno = 0;
+    out.open(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        return std::unexpected(cannot_write(shown, errno));
+    }
+    errno = 0;
+    std::expected<void, std::string> written = write(out);
+    out.flush();
+    if (written && !out) {
+        written = std::unexpected(cannot_write(shown, errno));
+    }
+    out.close();
+    if (written && !out) {
+        written = std::unexpected(cannot_write(shown, errno));
+    }
+    return written;
 }
 
 }  // namespace
@@ -66,26 +112,23 @@ std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_
 std::expected<void, std::string> write_output_file(
     const std::string& path,
     const std::function<std::expected<void, std::string>(std::ostream&)>& write) {
-    std::vector<char> buffer(std::size_t{1} << 20);
-    std::ofstream out;
-    out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    errno = 0;
-    out.open(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return std::unexpected(cannot_write(path, errno));
+    struct stat held {};
+    const bool exists = ::stat(path.c_str(), &held) == 0;
+    if (exists && !S_ISREG(held.st_mode)) {
+        // A device or a pipe is written as it is: there is nothing to keep.
+        return write_file(path, write, path);
     }
-    errno = 0;
-    std::expected<void, std::string> written = write(out);
-    out.flush();
-    if (written && !out) {
-        written = std::unexpected(cannot_write(path, errno));
+    int error = 0;
+    const auto scratch = make_scratch_next_to(path, exists ? &held : nullptr, error);
+    if (!scratch) {
+        return std::unexpected(cannot_write(path, error));
     }
-    out.close();
-    if (written && !out) {
+    auto written = write_file(*scratch, write, path);
+    if (written && ::rename(scratch->c_str(), path.c_str()) != 0) {
         written = std::unexpected(cannot_write(path, errno));
     }
     if (!written) {
-        remove_if_regular_file(path);
+        std::remove(scratch->c_str());
     }
     return written;
 }

@@ -94,6 +94,23 @@ TEST_F(ToolCommands, UnreadableProfilesShowTheReadersErrorAndExitTwo) {
     }
 }
 
+TEST_F(ToolCommands, AFailedCommandLeavesAnEarlierOutputAsItWas) {
+    const std::string truncated = dir.file("truncated.profile");
+    std::ofstream{truncated, std::ios::binary} << read_file(profile).substr(0, 40);
+    const std::string kept = dir.file("kept");
+    std::ofstream{kept} << "earlier output\n";
+    for (const char* command : {"summary", "html", "csv", "trace"}) {
+        EXPECT_EQ(run({command, truncated, "-o", kept}).exit_code, 2) << command;
+        EXPECT_EQ(read_file(kept), "earlier output\n") << command;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              3)
+        << "only the profiles and the earlier output are there";
+    EXPECT_EQ(run({"csv", profile, "-o", kept}).exit_code, 0);
+    EXPECT_NE(read_file(kept), "earlier output\n");
+}
+
 TEST_F(ToolCommands, BadCommandLinesPrintTheUsageAndExitTwo) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {}, {"summary"}, {"trace", profile}, {"draw", profile}, {"csv", profile, "--json"}}) {

@@ -30,8 +30,11 @@ std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_
     const std::string& path, ipu_package::ProfileVisitor& visitor);
 
 // Creates or replaces the file at `path` with what `write` puts into the stream.
-// Fails with one line naming the path when the file cannot be opened or written, or
-// with `write`'s own failure; a regular file left incomplete by a failure is removed.
+// The output goes to a new file next to it first (with the mode a file at `path`
+// has), which takes the path's place only once it is complete, so a failure leaves
+// whatever was at `path` as it was. A device or a pipe at `path` is written
+// directly. Fails with one line naming the path when the file cannot be made or
+// written, or with `write`'s own failure.
 std::expected<void, std::string> write_output_file(
     const std::string& path,
     const std::function<std::expected<void, std::string>(std::ostream&)>& write);

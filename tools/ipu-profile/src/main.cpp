@@ -1,4 +1,4 @@
-// ipu-profile: reads a per-tile cycle profile and shows it as a summary, a Chrome
+// ipu-profile: reads a per-tile cycle profile and shows it as a summary, a Perfetto
 // trace, CSV or a self-contained HTML page.
 
 #include <exception>

@@ -15,6 +15,7 @@ add_library(ipu_runner
   src/runners/common/pattern.cpp
   src/runners/common/pattern_codelet.cpp
   src/runners/common/program_timeline.cpp
+  src/runners/common/read_back.cpp
   src/runners/common/runner_main.cpp
   src/runners/common/settings.cpp
   src/runners/common/tile_io.cpp

@@ -17,13 +17,26 @@ constexpr std::uint64_t mix(std::uint64_t value) {
 void fill_pattern(PatternSource source, std::uint32_t address, std::span<std::uint8_t> bytes) {
     const std::uint64_t key = (std::uint64_t{source.stream} << 48) ^
                               (std::uint64_t{source.tile} << 32) ^ 0x9e3779b97f4a7c15ull;
+    // Byte k of the 8-byte word at address 8w is byte k, little-endian, of word_at(w).
+    const auto word_at = [&](std::uint64_t word) {
+        return mix(key ^ (word * 0xd1b54a32d192ed03ull));
+    };
     std::uint64_t at = address;
-    for (std::uint8_t* out = bytes.data(); out != bytes.data() + bytes.size();) {
-        const std::uint64_t word = mix(key ^ ((at / 8) * 0xd1b54a32d192ed03ull));
-        do {
-            *out++ = static_cast<std::uint8_t>(word >> (8 * (at % 8)));
-            ++at;
-        } while (at % 8 != 0 && out != bytes.data() + bytes.size());
+    std::size_t done = 0;
+    for (; done < bytes.size() && at % 8 != 0; ++done, ++at) {
+        bytes[done] = static_cast<std::uint8_t>(word_at(at / 8) >> (8 * (at % 8)));
+    }
+    for (; bytes.size() - done >= 8; done += 8, at += 8) {
+        const std::uint64_t word = word_at(at / 8);
+        for (std::size_t k = 0; k < 8; ++k) {
+            bytes[done + k] = static_cast<std::uint8_t>(word >> (8 * k));
+        }
+    }
+    if (done < bytes.size()) {
+        const std::uint64_t word = word_at(at / 8);
+        for (std::size_t k = 0; done + k < bytes.size(); ++k) {
+            bytes[done + k] = static_cast<std::uint8_t>(word >> (8 * k));
+        }
     }
 }
 

@@ -15,9 +15,9 @@ using ipu_exchange::c600_tile_count;
 using ipu_sim::StepKind;
 
 void add(std::vector<TimelineStep>& steps, StepKind kind, std::uint64_t start, std::uint64_t end,
-         std::uint32_t phase, std::string kernel) {
+         std::uint32_t phase, std::string_view kernel) {
     if (end > start) {
-        steps.push_back({kind, start, end, phase, std::move(kernel)});
+        steps.push_back({kind, start, end, phase, kernel});
     }
 }
 
@@ -107,31 +107,32 @@ DeviceStep check_timeline(const ipu_sim::Device& device, const ipu_sim::Program&
         });
         const std::span<const ipu_sim::StepRecord> run(first, records.end());
         const std::vector<TimelineStep>& expected = timeline.tiles[physical];
-        for (std::size_t i = 0; i < std::max(run.size(), expected.size()); ++i) {
-            const std::string where =
-                tile_place(logical) + ", step " + std::to_string(i) + " of the run";
-            if (i == run.size()) {
-                return off_timeline(where + " is missing: the timeline has " +
-                                    step_text(expected[i].kind, expected[i].start_cycle,
-                                              expected[i].end_cycle, expected[i].kernel));
-            }
-            const ipu_sim::StepRecord& record = run[i];
-            const std::string recorded =
-                step_text(record.kind, record.start_cycle, record.end_cycle, record.kernel) +
-                " in phase " + std::to_string(record.phase);
-            if (i == expected.size()) {
-                return off_timeline(where + " is " + recorded + ", after the timeline's last");
-            }
-            const TimelineStep& step = expected[i];
-            if (record.kind != step.kind || record.start_cycle != step.start_cycle ||
-                record.end_cycle != step.end_cycle || record.phase != step.phase ||
-                record.kernel != step.kernel) {
-                return off_timeline(
-                    where + " is " + recorded + ", where the timeline has " +
-                    step_text(step.kind, step.start_cycle, step.end_cycle, step.kernel) +
-                    " in phase " + std::to_string(step.phase));
-            }
+        const auto same = [](const ipu_sim::StepRecord& record, const TimelineStep& step) {
+            return record.kind == step.kind && record.start_cycle == step.start_cycle &&
+                   record.end_cycle == step.end_cycle && record.phase == step.phase &&
+                   record.kernel == step.kernel;
+        };
+        const auto [recorded, timed] = std::ranges::mismatch(run, expected, same);
+        if (recorded == run.end() && timed == expected.end()) {
+            continue;
         }
+        const std::string where = tile_place(logical) + ", step " +
+                                  std::to_string(recorded - run.begin()) + " of the run";
+        if (recorded == run.end()) {
+            return off_timeline(
+                where + " is missing: the timeline has " +
+                step_text(timed->kind, timed->start_cycle, timed->end_cycle, timed->kernel));
+        }
+        const std::string found = step_text(recorded->kind, recorded->start_cycle,
+                                            recorded->end_cycle, recorded->kernel) +
+                                  " in phase " + std::to_string(recorded->phase);
+        if (timed == expected.end()) {
+            return off_timeline(where + " is " + found + ", after the timeline's last");
+        }
+        return off_timeline(
+            where + " is " + found + ", where the timeline has " +
+            step_text(timed->kind, timed->start_cycle, timed->end_cycle, timed->kernel) +
+            " in phase " + std::to_string(timed->phase));
     }
     return {};
 }

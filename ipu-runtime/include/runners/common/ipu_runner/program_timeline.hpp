@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ipu_runner/tile_io.hpp"
@@ -17,8 +17,9 @@ struct TimelineStep {
     std::uint64_t start_cycle;
     std::uint64_t end_cycle;
     std::uint32_t phase;
-    // The codelet's kernel for compute; "sync", "exchange" or "idle" otherwise.
-    std::string kernel;
+    // The codelet's kernel for compute (in the program); "sync", "exchange" or
+    // "idle" otherwise.
+    std::string_view kernel;
 
     friend bool operator==(const TimelineStep&, const TimelineStep&) = default;
 };

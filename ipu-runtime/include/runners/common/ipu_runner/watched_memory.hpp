@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "ipu_runner/mismatch.hpp"
+#include "ipu_runner/read_back.hpp"
 #include "ipu_runner/tile_io.hpp"
 #include "ipu_sim/codelet.hpp"
 #include "ipu_sim/program.hpp"
@@ -95,28 +95,15 @@ class WatchedMemory {
         std::vector<Piece> pieces;  // disjoint, in address order
     };
 
-  public:
-    // Watched bytes as read back from the device (watched_memory.cpp).
-    struct ReadBack;
-
-  private:
     // The guard, alias and untouched pieces of a tile that holds `data`.
     static std::vector<Piece> sentinel_pieces(std::span<const ipu_sim::ByteRange> data);
 
-    // The bytes `piece` of `tile` must hold.
-    std::vector<std::uint8_t> expected_bytes(std::uint16_t tile, const Piece& piece) const;
-
     // D2H of `inputs`, then of every piece (only the sentinels when
     // `sentinels_only`), tile by tile, in ranges as long as the pieces follow one
-    // another.
+    // another; compared in the order check() documents.
     std::expected<ReadBack, RunnerFailure> read_back(ipu_sim::Device& device,
                                                      std::span<const TileExpectation> inputs,
                                                      bool sentinels_only) const;
-
-    // The first mismatch of `read`, in the order check() documents, with its
-    // clues; nothing when everything matched.
-    static std::optional<Mismatch> first_difference(const ReadBack& read, ipu_sim::Device& device,
-                                                    const ipu_sim::Program* program);
 
     std::vector<TileExpectation> expectations_;
     std::vector<WatchedTile> tiles_;

@@ -18,19 +18,15 @@ namespace {
 // name an address bit.
 constexpr std::size_t words_looked_at = 64;
 
-// The bytes `checked` must hold, in `scratch`.
-std::span<const std::uint8_t> expected_of(const ReadBack::Checked& checked,
+// The bytes `checked` must hold, in `scratch` unless they are a source's own.
+std::span<const std::uint8_t> expected_of(const ReadBack& read, const ReadBack::Checked& checked,
                                           std::vector<std::uint8_t>& scratch) {
-    if (checked.expect == ReadBack::Expect::bytes) {
-        return checked.bytes;
+    if (checked.kind == ReadBack::Kind::data) {
+        return read.sources[checked.source]->bytes;
     }
     scratch.resize(checked.length);
-    checked.fill_expected(scratch);
+    read.fill_expected(checked, scratch);
     return scratch;
-}
-
-std::span<const std::uint8_t> actual_of(const ReadBack& read, const ReadBack::Checked& checked) {
-    return std::span(read.actual).subspan(checked.offset, checked.length);
 }
 
 // Everything a failed check knows: what every byte it read must hold, side by side
@@ -44,7 +40,8 @@ struct Knowledge {
 Knowledge knowledge_of(const ReadBack& read) {
     Knowledge known{std::vector<std::uint8_t>(read.actual.size()), {}, {}};
     for (const ReadBack::Checked& checked : read.checked) {
-        checked.fill_expected(std::span(known.expected).subspan(checked.offset, checked.length));
+        read.fill_expected(checked,
+                           std::span(known.expected).subspan(checked.offset, checked.length));
     }
     for (const ReadBack::Region& region : read.regions) {
         const auto bytes = [&](const std::vector<std::uint8_t>& all) {
@@ -112,32 +109,51 @@ std::optional<std::string> bit_clue_further(const ReadBack& read, const Knowledg
 
 }  // namespace
 
-void ReadBack::Checked::fill_expected(std::span<std::uint8_t> out) const {
-    switch (expect) {
-        case Expect::bytes:
-            std::ranges::copy(bytes, out.begin());
+std::string_view ReadBack::name(const Checked& range) const {
+    switch (range.kind) {
+        case Kind::data:
+            return sources[range.source]->check;
+        case Kind::guard:
+            return "guard beside written data";
+        case Kind::alias:
+            return "address-alias sentinel";
+        case Kind::untouched:
+            break;
+    }
+    return "never-written address alias";
+}
+
+void ReadBack::fill_expected(const Checked& range, std::span<std::uint8_t> out) const {
+    switch (range.kind) {
+        case Kind::data:
+            std::ranges::copy(sources[range.source]->bytes, out.begin());
             return;
-        case Expect::sentinel:
-            fill_pattern({sentinel_stream, tile}, address, out);
+        case Kind::guard:
+        case Kind::alias:
+            fill_pattern({sentinel_stream, range.tile}, range.address, out);
             return;
-        case Expect::unwritten:
+        case Kind::untouched:
             std::ranges::fill(out, ipu_sim::unwritten_sram_fill);
             return;
     }
+}
+
+std::span<const std::uint8_t> ReadBack::actual_of(const Checked& range) const {
+    return std::span(actual).subspan(range.offset, range.length);
 }
 
 std::optional<Mismatch> first_difference(const ReadBack& read, ipu_sim::Device& device,
                                          const ipu_sim::Program* program) {
     std::vector<std::uint8_t> scratch;
     const auto differs = [&](const ReadBack::Checked& checked) {
-        return !std::ranges::equal(expected_of(checked, scratch), actual_of(read, checked));
+        return !std::ranges::equal(expected_of(read, checked, scratch), read.actual_of(checked));
     };
     const auto first = std::ranges::find_if(read.checked, differs);
     if (first == read.checked.end()) {
         return std::nullopt;
     }
-    Mismatch mismatch = *first_mismatch(std::string(first->check), first->tile, first->address,
-                                        expected_of(*first, scratch), actual_of(read, *first));
+    Mismatch mismatch = *first_mismatch(std::string(read.name(*first)), first->tile, first->address,
+                                        expected_of(read, *first, scratch), read.actual_of(*first));
     const Knowledge known = knowledge_of(read);
     std::vector<std::string> clues;
     if (program != nullptr) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <map>
 
 #include "ipu_exchange/c600_sram.hpp"
@@ -151,18 +152,29 @@ DeviceStep WatchedMemory::write_sentinels(ipu_sim::Device& device) const {
 std::expected<ReadBack, RunnerFailure> WatchedMemory::read_back(
     ipu_sim::Device& device, std::span<const TileExpectation> inputs, bool sentinels_only) const {
     ReadBack read;
-    std::vector<std::pair<std::size_t, ReadBack::Checked>> data;
-    std::vector<ReadBack::Checked> sentinels;
-    std::size_t total = 0;
-    const auto add_region = [&](std::uint16_t tile, std::uint32_t address, std::size_t length) {
+    std::uint32_t total = 0;
+    const auto add_region = [&](std::uint16_t tile, std::uint32_t address, std::uint32_t length) {
         read.regions.push_back({tile, address, total, length});
         total += length;
     };
     for (const TileExpectation& input : inputs) {
-        read.checked.push_back({input.check, input.tile, input.address,
-                                static_cast<std::uint32_t>(input.bytes.size()), total,
-                                ReadBack::Expect::bytes, input.bytes});
-        add_region(input.tile, input.address, input.bytes.size());
+        const auto length = static_cast<std::uint32_t>(input.bytes.size());
+        read.checked.push_back({total, input.address, length,
+                                static_cast<std::uint32_t>(read.sources.size()), input.tile,
+                                ReadBack::Kind::data});
+        read.sources.push_back(&input);
+        add_region(input.tile, input.address, length);
+    }
+    const auto first_expectation = static_cast<std::uint32_t>(read.sources.size());
+    for (const TileExpectation& expectation : expectations_) {
+        read.sources.push_back(&expectation);
+    }
+    // In the order compared: inputs, then the data in the order of the
+    // expectations, then the sentinels tile by tile. The regions are laid out tile
+    // by tile, so the data's places are known only once they are.
+    const std::size_t data_at = read.checked.size();
+    if (!sentinels_only) {
+        read.checked.resize(data_at + expectations_.size());
     }
     for (const WatchedTile& tile : tiles_) {
         bool follows = false;
@@ -171,13 +183,18 @@ std::expected<ReadBack, RunnerFailure> WatchedMemory::read_back(
                 follows = false;
                 continue;
             }
-            ReadBack::Checked checked{"",
-                                      tile.tile,
-                                      piece.range.address,
-                                      piece.range.length,
-                                      total,
-                                      ReadBack::Expect::sentinel,
-                                      {}};
+            const ReadBack::Checked range{
+                total,
+                piece.range.address,
+                piece.range.length,
+                first_expectation + static_cast<std::uint32_t>(piece.expectation),
+                tile.tile,
+                piece.kind};
+            if (piece.kind == Piece::Kind::data) {
+                read.checked[data_at + piece.expectation] = range;
+            } else {
+                read.checked.push_back(range);
+            }
             if (follows &&
                 read.regions.back().address + read.regions.back().length == piece.range.address) {
                 read.regions.back().length += piece.range.length;
@@ -186,39 +203,15 @@ std::expected<ReadBack, RunnerFailure> WatchedMemory::read_back(
                 add_region(tile.tile, piece.range.address, piece.range.length);
             }
             follows = true;
-            switch (piece.kind) {
-                case Piece::Kind::data:
-                    checked.check = expectations_[piece.expectation].check;
-                    checked.expect = ReadBack::Expect::bytes;
-                    checked.bytes = expectations_[piece.expectation].bytes;
-                    data.emplace_back(piece.expectation, checked);
-                    continue;
-                case Piece::Kind::guard:
-                    checked.check = "guard beside written data";
-                    break;
-                case Piece::Kind::alias:
-                    checked.check = "address-alias sentinel";
-                    break;
-                case Piece::Kind::untouched:
-                    checked.check = "never-written address alias";
-                    checked.expect = ReadBack::Expect::unwritten;
-                    break;
-            }
-            sentinels.push_back(checked);
         }
     }
-    std::ranges::stable_sort(data, {}, &std::pair<std::size_t, ReadBack::Checked>::first);
-    for (const auto& [expectation, checked] : data) {
-        read.checked.push_back(checked);
-    }
-    read.checked.insert(read.checked.end(), sentinels.begin(), sentinels.end());
 
     // A read that leaves the bytes as they were cannot pass: each range starts as
     // the complement of what it must hold.
     read.actual.resize(total);
-    for (const ReadBack::Checked& checked : read.checked) {
-        const std::span<std::uint8_t> bytes(read.actual.data() + checked.offset, checked.length);
-        checked.fill_expected(bytes);
+    for (const ReadBack::Checked& range : read.checked) {
+        const std::span<std::uint8_t> bytes(read.actual.data() + range.offset, range.length);
+        read.fill_expected(range, bytes);
         std::ranges::transform(bytes, bytes.begin(),
                                [](std::uint8_t byte) { return static_cast<std::uint8_t>(~byte); });
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ipu_runner/mismatch.hpp"
+#include "ipu_runner/tile_io.hpp"
 #include "ipu_sim/device.hpp"
 #include "ipu_sim/program.hpp"
 
@@ -15,25 +16,22 @@ namespace ipu_runner {
 // Bytes of the tiles that a check read back from the device, and what each range
 // of them must hold, in the order the check compares them.
 struct ReadBack {
-    // What a range must hold.
-    enum class Expect {
-        bytes,      // `bytes`, given
-        sentinel,   // the sentinel pattern of its tile and addresses (watched_memory.hpp)
-        unwritten,  // ipu_sim::unwritten_sram_fill throughout
+    // What a range is, and so what it must hold.
+    enum class Kind : std::uint8_t {
+        data,       // the bytes of its source
+        guard,      // the sentinel pattern of its tile (watched_memory.hpp)
+        alias,      // the same
+        untouched,  // ipu_sim::unwritten_sram_fill throughout
     };
 
-    // One range compared on its own, named by what it is.
+    // One range compared on its own.
     struct Checked {
-        std::string_view check;
-        std::uint16_t tile;  // logical
+        std::uint32_t offset;  // of its bytes in `actual`
         std::uint32_t address;
         std::uint32_t length;
-        std::size_t offset;  // of its bytes in `actual`
-        Expect expect;
-        std::span<const std::uint8_t> bytes;  // for Expect::bytes
-
-        // Writes what the range must hold into `out`, `length` bytes long.
-        void fill_expected(std::span<std::uint8_t> out) const;
+        std::uint32_t source;  // for data: its index in `sources`
+        std::uint16_t tile;    // logical
+        Kind kind;
     };
 
     // Bytes of one tile read at once, from `offset` in `actual` on.
@@ -44,9 +42,21 @@ struct ReadBack {
         std::size_t length;
     };
 
+    // What the data ranges must hold, named by what they are.
+    std::vector<const TileExpectation*> sources;
     std::vector<std::uint8_t> actual;
     std::vector<Region> regions;
     std::vector<Checked> checked;
+
+    // What `range` is, for a mismatch line: its source's check, or "guard beside
+    // written data", "address-alias sentinel" or "never-written address alias".
+    std::string_view name(const Checked& range) const;
+
+    // Writes what `range` must hold into `out`, `range.length` bytes long.
+    void fill_expected(const Checked& range, std::span<std::uint8_t> out) const;
+
+    // The bytes read of `range`.
+    std::span<const std::uint8_t> actual_of(const Checked& range) const;
 };
 
 // The first range of `read` (in its order) that holds other bytes than it must, as

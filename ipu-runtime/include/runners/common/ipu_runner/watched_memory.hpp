@@ -84,7 +84,7 @@ class WatchedMemory {
   private:
     // One range of a tile that is read back, and what it must hold.
     struct Piece {
-        enum class Kind { data, guard, alias, untouched };
+        using Kind = ReadBack::Kind;
         ipu_sim::ByteRange range;
         Kind kind;
         std::size_t expectation;  // index into expectations_, for data

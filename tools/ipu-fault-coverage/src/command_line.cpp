@@ -37,13 +37,21 @@ std::expected<CoverageOptions, std::string> parse_command_line(
             options.help = true;
             continue;
         }
-        if (option != "--faults" && option != "--seed" && option != "--jobs") {
+        if (option != "--faults" && option != "--seed" && option != "--jobs" &&
+            option != "--goals") {
             return std::unexpected("unknown argument " + ipu_text::debug_quoted(option));
         }
         if (i + 1 == args.size()) {
             return std::unexpected(std::string(option) + " needs a value");
         }
         const std::string_view text = args[++i];
+        if (option == "--goals") {
+            if (text != "all" && text != "runners") {
+                return std::unexpected("--goals takes all or runners");
+            }
+            options.goals = text == "all" ? HeldGoals::all : HeldGoals::runners;
+            continue;
+        }
         const auto value = number(text, option == "--seed");
         if (option == "--faults") {
             if (!value || *value < 1 || *value > 100000) {

@@ -72,6 +72,11 @@ std::string fault_list(const std::vector<FaultOutcome>& outcomes, const std::str
             list += "  - first caught by `" + first.name +
                     "`: " + (first.runner_line.empty() ? first.message : first.runner_line) + "\n";
         }
+        for (const CaseFailure& failure : outcome.failures) {
+            if (failure.how != CatchKind::WrongResult && failure.how != CatchKind::SuiteCheck) {
+                list += "  - `" + failure.name + "`: " + failure.message + "\n";
+            }
+        }
     }
     return list;
 }
@@ -83,7 +88,7 @@ std::vector<GoalVerdict> judge_goals(const CoverageTally& tally) {
     const double overall = tally.overall().coverage();
     verdicts.push_back(
         {"coverage " + percent(overall) + " overall, at least " + percent(overall_coverage_goal),
-         overall >= overall_coverage_goal});
+         overall >= overall_coverage_goal, GoalKind::detection});
     const ipu_sim::FaultSite* lowest = nullptr;
     double lowest_share = 1.0;
     for (const auto& [site, counts] : tally.by_site()) {
@@ -97,11 +102,16 @@ std::vector<GoalVerdict> judge_goals(const CoverageTally& tally) {
              (lowest == nullptr ? std::string()
                                 : " (lowest: " + std::string(ipu_sim::site_name(*lowest)) + ", " +
                                       percent(lowest_share) + ")"),
-         lowest_share >= site_coverage_goal});
+         lowest_share >= site_coverage_goal, GoalKind::detection});
     const double localized = tally.localization().share();
     verdicts.push_back(
         {"localization " + percent(localized) + ", at least " + percent(localization_goal),
-         localized >= localization_goal});
+         localized >= localization_goal, GoalKind::detection});
+    const std::size_t broken = tally.broken_runners().size();
+    verdicts.push_back({"every runner ended by its own checks (" + std::to_string(broken) +
+                            (broken == 1 ? " fault" : " faults") +
+                            " made one crash, hang or break)",
+                        broken == 0, GoalKind::runners});
     return verdicts;
 }
 
@@ -138,6 +148,8 @@ std::string coverage_report(const CoverageTally& tally, const SampleDescription&
               fault_list(tally.unlocalized(), sample.suite);
     report +=
         "\n## Caught without activation\n\n" + fault_list(tally.caught_unactivated(), sample.suite);
+    report += "\n## A runner crashed, hung or broke\n\n" +
+              fault_list(tally.broken_runners(), sample.suite);
     return report;
 }
 

@@ -1,5 +1,7 @@
 #include "ipu_fault_coverage/coverage_tally.hpp"
 
+#include <algorithm>
+
 #include "ipu_fault_coverage/localization.hpp"
 
 namespace ipu_fault_coverage {
@@ -26,6 +28,11 @@ double Localization::share() const {
 }
 
 void CoverageTally::add(FaultOutcome outcome) {
+    if (std::ranges::any_of(outcome.failures, [](const CaseFailure& failure) {
+            return failure.how != CatchKind::WrongResult && failure.how != CatchKind::SuiteCheck;
+        })) {
+        broken_runners_.push_back(outcome);
+    }
     count(overall_, outcome);
     count(by_site_[outcome.fault.site], outcome);
     count(by_kind_[outcome.fault.kind], outcome);

@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
                   << ") from the simulated device's fault space with seed S (default "
                   << coverage::default_seed
                   << "), runs the hardware suite under each, J suites at a time (default: one "
-                     "per processor), and prints the coverage report.\n";
+                     "per processor), and prints the coverage report. Exits 1 when a goal is "
+                     "not met (with --goals runners, only the goal that every runner ends by "
+                     "its own checks), 2 when it cannot measure.\n";
         return 0;
     }
     const unsigned jobs =
@@ -115,7 +117,9 @@ int main(int argc, char** argv) {
     };
     std::cout << coverage::coverage_report(tally, sample) << std::flush;
     for (const coverage::GoalVerdict& verdict : coverage::judge_goals(tally)) {
-        if (!verdict.met) {
+        const bool held = options->goals == coverage::HeldGoals::all ||
+                          verdict.kind == coverage::GoalKind::runners;
+        if (held && !verdict.met) {
             return goals_not_met;
         }
     }

@@ -18,11 +18,15 @@ TEST(CommandLine, OptionsTakeTheirValues) {
     EXPECT_EQ(defaults->seed, default_seed);
     EXPECT_EQ(defaults->jobs, 0u);
 
-    const auto given = parse({"--jobs", "3", "--seed", "0xff", "--faults", "100000"});
+    EXPECT_EQ(defaults->goals, HeldGoals::all);
+
+    const auto given =
+        parse({"--jobs", "3", "--seed", "0xff", "--faults", "100000", "--goals", "runners"});
     ASSERT_TRUE(given.has_value()) << given.error();
     EXPECT_EQ(given->faults, 100000u);
     EXPECT_EQ(given->seed, 255u);
     EXPECT_EQ(given->jobs, 3u);
+    EXPECT_EQ(given->goals, HeldGoals::runners);
     EXPECT_TRUE(parse({"--help"})->help);
 }
 
@@ -41,6 +45,7 @@ TEST(CommandLine, WrongArgumentsAreRefusedWithASentence) {
          "--seed takes an unsigned 64-bit number, decimal or hexadecimal after 0x"},
         {{"--seed", "18446744073709551616"},
          "--seed takes an unsigned 64-bit number, decimal or hexadecimal after 0x"},
+        {{"--goals", "some"}, "--goals takes all or runners"},
         {{"seed"}, "unknown argument \"seed\""},
     };
     for (const Case& c : cases) {

@@ -59,7 +59,7 @@ TEST(CoverageTally, CountsEachFaultByItsFate) {
 
 TEST(CoverageTally, GoalsNameWhatFellShort) {
     const std::vector<GoalVerdict> goals = judge_goals(five_fates());
-    ASSERT_EQ(goals.size(), 3u);
+    ASSERT_EQ(goals.size(), 4u);
     EXPECT_EQ(goals[0].text, "coverage 66.7% overall, at least 95.0%");
     EXPECT_FALSE(goals[0].met);
     EXPECT_EQ(goals[1].text,
@@ -67,11 +67,42 @@ TEST(CoverageTally, GoalsNameWhatFellShort) {
     EXPECT_FALSE(goals[1].met);
     EXPECT_EQ(goals[2].text, "localization 50.0%, at least 90.0%");
     EXPECT_FALSE(goals[2].met);
+    EXPECT_EQ(goals[3].text,
+              "every runner ended by its own checks (0 faults made one crash, "
+              "hang or break)");
+    EXPECT_TRUE(goals[3].met);
+    EXPECT_EQ(goals[3].kind, GoalKind::runners);
 
     CoverageTally sound;
     sound.add(outcome("exchange-receiver:flip,bit=3,tile=700", true, "at tile 1 (physical 700)"));
     for (const GoalVerdict& goal : judge_goals(sound)) {
         EXPECT_TRUE(goal.met) << goal.text;
+    }
+}
+
+TEST(CoverageTally, ARunnerThatCrashesOrHangsUnderAFaultFailsItsGoal) {
+    for (const CatchKind how : {CatchKind::Crash, CatchKind::TimeLimit, CatchKind::RunnerError}) {
+        FaultOutcome crashed =
+            outcome("exchange-receiver:flip,bit=3", true, "ipu-gemm-e2e: mismatch");
+        crashed.failures.push_back(
+            {.name = "direct_multicast_works",
+             .message = "hardware capability ... failed with signal: 6 (SIGABRT)",
+             .how = how,
+             .runner_line = ""});
+        CoverageTally tally;
+        tally.add(crashed);
+        ASSERT_EQ(tally.broken_runners().size(), 1u);
+        const GoalVerdict runners = judge_goals(tally).back();
+        EXPECT_FALSE(runners.met);
+        EXPECT_EQ(runners.text,
+                  "every runner ended by its own checks (1 fault made one crash, "
+                  "hang or break)");
+        const std::string report = coverage_report(
+            tally, {.faults = 1, .seed = 1, .jobs = 1, .seconds = 1.0, .suite = "hardware_e2e"});
+        EXPECT_NE(report.find("  - `direct_multicast_works`: hardware capability ... failed with "
+                              "signal: 6 (SIGABRT)"),
+                  std::string::npos)
+            << report;
     }
 }
 

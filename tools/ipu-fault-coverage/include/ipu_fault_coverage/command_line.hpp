@@ -9,7 +9,12 @@
 namespace ipu_fault_coverage {
 
 inline constexpr std::string_view usage_line =
-    "usage: ipu-fault-coverage [--faults N] [--seed S] [--jobs J]";
+    "usage: ipu-fault-coverage [--faults N] [--seed S] [--jobs J] [--goals all|runners]";
+
+// Which goals decide the exit status: all of them, or only that every runner ends
+// by its own checks (for samples too small to measure coverage, such as the one
+// run under the sanitizers).
+enum class HeldGoals { all, runners };
 
 // The seed of the sample the README's coverage table comes from.
 inline constexpr std::uint64_t default_seed = 2026;
@@ -22,13 +27,14 @@ struct CoverageOptions {
     std::uint64_t seed = default_seed;
     // How many suites run at once; 0 means one per processor.
     unsigned jobs = 0;
+    HeldGoals goals = HeldGoals::all;
     bool help = false;
 };
 
 // Parses the arguments after the program's name: --faults N (1 to 100000),
 // --seed S (unsigned 64-bit, decimal or hexadecimal after "0x"), --jobs J (1 to
-// 64), --help. Fails with one sentence saying what is wrong; the caller adds the
-// usage line.
+// 64), --goals all|runners, --help. Fails with one sentence saying what is wrong; the caller adds
+// the usage line.
 std::expected<CoverageOptions, std::string> parse_command_line(
     std::span<const std::string_view> args);
 

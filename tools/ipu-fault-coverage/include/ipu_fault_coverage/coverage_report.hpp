@@ -13,14 +13,19 @@ inline constexpr double overall_coverage_goal = 0.95;
 inline constexpr double site_coverage_goal = 0.90;
 inline constexpr double localization_goal = 0.90;
 
+// What a goal is about: what the suite catches and says, or how its runners end.
+enum class GoalKind { detection, runners };
+
 // One goal, as met or not, in a sentence ("coverage 97.5% overall, at least 95%").
 struct GoalVerdict {
     std::string text;
     bool met;
+    GoalKind kind;
 };
 
-// The goals above, judged on `tally`: overall coverage, each site's coverage (one
-// verdict for all sites, naming the lowest), and localization.
+// The goals, judged on `tally`: overall coverage, each site's coverage (one
+// verdict for all sites, naming the lowest) and localization (detection), and
+// that every runner ended by its own checks under every fault (runners).
 std::vector<GoalVerdict> judge_goals(const CoverageTally& tally);
 
 // How the sample was taken, for the report's first lines.
@@ -35,8 +40,9 @@ struct SampleDescription {
 
 // The whole report, as Markdown: the sample, the counts overall, per site and per
 // kind, how the caught faults were caught, localization, the goals, then every
-// survivor, every caught fault whose place went unnamed, and every fault caught
-// without being activated, each with the command that reproduces it.
+// survivor, every caught fault whose place went unnamed, every fault caught
+// without being activated, and every fault under which a runner did not end by its
+// own checks, each with the command that reproduces it.
 std::string coverage_report(const CoverageTally& tally, const SampleDescription& sample);
 
 }  // namespace ipu_fault_coverage

@@ -51,6 +51,10 @@ class CoverageTally {
     // Faults a case failed under although the device recorded no change: either
     // the device missed a change, or a case fails for another reason.
     const std::vector<FaultOutcome>& caught_unactivated() const { return caught_unactivated_; }
+    // Faults under which a runner did not end by its own checks: it died of a
+    // signal, ran past the time limit, or broke (a runner must report wrong data,
+    // whatever it is, with a first difference and exit status 1).
+    const std::vector<FaultOutcome>& broken_runners() const { return broken_runners_; }
 
   private:
     Counts overall_;
@@ -61,6 +65,7 @@ class CoverageTally {
     std::vector<FaultOutcome> survivors_;
     std::vector<FaultOutcome> unlocalized_;
     std::vector<FaultOutcome> caught_unactivated_;
+    std::vector<FaultOutcome> broken_runners_;
 };
 
 }  // namespace ipu_fault_coverage

@@ -55,10 +55,11 @@ Knowledge knowledge_of(const ReadBack& read) {
     return known;
 }
 
+// The region that holds `checked`: the last to start at or before its bytes (the
+// regions lie one after another in `actual`).
 const ReadBack::Region& region_of(const ReadBack& read, const ReadBack::Checked& checked) {
-    return *std::ranges::find_if(read.regions, [&](const ReadBack::Region& region) {
-        return checked.offset >= region.offset && checked.offset < region.offset + region.length;
-    });
+    return *std::prev(std::ranges::upper_bound(read.regions, std::size_t{checked.offset}, {},
+                                               &ReadBack::Region::offset));
 }
 
 // The clue of the wrong byte at `address` of `region`: from the word that holds

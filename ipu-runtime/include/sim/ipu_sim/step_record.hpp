@@ -2,12 +2,28 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ipu_sim {
 
 // What a tile was doing during a recorded step.
 enum class StepKind { Exchange, Compute, Synchronization, Idle };
+
+// The kind's name: "exchange", "compute", "synchronization" or "idle".
+constexpr std::string_view step_kind_name(StepKind kind) {
+    switch (kind) {
+        case StepKind::Exchange:
+            return "exchange";
+        case StepKind::Compute:
+            return "compute";
+        case StepKind::Synchronization:
+            return "synchronization";
+        case StepKind::Idle:
+            break;
+    }
+    return "idle";
+}
 
 struct StepMetadata {
     std::string name;

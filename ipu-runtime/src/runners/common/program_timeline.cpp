@@ -1,7 +1,6 @@
 #include "ipu_runner/program_timeline.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "ipu_exchange/topology.hpp"
 #include "ipu_runner/physical_tile.hpp"
@@ -43,12 +42,9 @@ std::vector<std::uint64_t> exchange_lengths(const ipu_sim::Superstep& step) {
     return length;
 }
 
-constexpr std::array<std::string_view, 4> kind_names{"exchange", "compute", "synchronization",
-                                                     "idle"};
-
 std::string step_text(StepKind kind, std::uint64_t start, std::uint64_t end,
                       std::string_view kernel) {
-    return std::string(kind_names[static_cast<std::size_t>(kind)]) + " (" + std::string(kernel) +
+    return std::string(ipu_sim::step_kind_name(kind)) + " (" + std::string(kernel) +
            ") from cycle " + std::to_string(start) + " to " + std::to_string(end);
 }
 

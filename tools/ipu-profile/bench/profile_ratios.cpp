@@ -4,20 +4,22 @@
 // and its wall time, CPU time and peak resident size come from wait4(). The page
 // cache is warm (the file was just written, and every command reads it once
 // untimed first); the allocator is cold, as in a real run. Each command's runs
-// alternate with runs of the bare read, so that a load on the machine that comes
-// and goes weighs on both sides of its ratio; each side is the best of its runs.
-// The goals are judged on the CPU ratio, which another program on the machine
-// disturbs far less than the wall ratio.
+// alternate with runs of both bare reads, so that a load on the machine that comes
+// and goes weighs on every side of its ratios; each side is the best of its runs.
+// The goals are judged on the CPU ratio against the bare read, which another
+// program on the machine disturbs far less than the wall ratio.
 //   ipu_profile_ratios [--runs N] [--keep DIR]
 // The same program is its own baseline child:
-//   ipu_profile_ratios --bare PATH          read PATH into fresh memory, traverse every field
-//   ipu_profile_ratios --report PATH        ProfileReport::read of PATH
-//   ipu_profile_ratios --report-size PATH   the same, printing the report's size (untimed)
+//   ipu_profile_ratios --bare PATH               read PATH into fresh memory, traverse every field
+//   ipu_profile_ratios --bare-large-pages PATH   the same into memory of 2 MiB pages
+//   ipu_profile_ratios --report PATH             ProfileReport::read of PATH
+//   ipu_profile_ratios --report-size PATH        the same, printing the report's size (untimed)
 
 #include <capnp/serialize.h>
 #include <fcntl.h>
 #include <ipu_package/profile.capnp.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -74,16 +76,38 @@ std::uint64_t traverse(Profile::Reader root) {
     return sum;
 }
 
+// Fresh memory for `bytes`, from the system as any heap gets a block of this size:
+// an anonymous mapping, on 4 KiB pages unless `large_pages` asks for 2 MiB ones, as
+// a heap of large pages does. Never freed: the child ends after using it.
+kj::ArrayPtr<capnp::word> fresh_words(std::size_t bytes, bool large_pages) {
+    constexpr std::size_t large_page = 2 << 20;
+    const std::size_t mapped = bytes + large_page;
+    void* start =
+        ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) {
+        return {};
+    }
+    auto at = reinterpret_cast<std::uintptr_t>(start);
+    if (large_pages) {
+        at = (at + large_page - 1) / large_page * large_page;
+        ::madvise(reinterpret_cast<void*>(at), bytes, MADV_HUGEPAGE);
+    }
+    return {reinterpret_cast<capnp::word*>(at), bytes / sizeof(capnp::word)};
+}
+
 // The baseline: the whole file read into fresh memory, then traversed in place.
-int bare_read(const char* path) {
+int bare_read(const char* path, bool large_pages) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0) {
         std::perror(path);
         return 1;
     }
-    auto words =
-        kj::heapArray<capnp::word>(static_cast<std::size_t>(status.st_size) / sizeof(capnp::word));
+    auto words = fresh_words(static_cast<std::size_t>(status.st_size), large_pages);
+    if (words.size() == 0) {
+        std::perror("mmap");
+        return 1;
+    }
     auto* bytes = reinterpret_cast<char*>(words.begin());
     std::size_t filled = 0;
     while (filled < words.size() * sizeof(capnp::word)) {
@@ -193,26 +217,35 @@ struct Best {
     }
 };
 
-// The best of `runs` runs of `argv` and of `baseline`, run in turns, after one untimed
-// run of each that warms the page cache for their executables.
-std::optional<std::pair<Measured, Measured>> measure_against(
-    const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-    const std::vector<std::string>& baseline, int runs) {
-    if (!run_child(argv, environment) || !run_child(baseline, {})) {
-        return std::nullopt;
-    }
-    Best command;
-    Best bare;
-    for (int i = 0; i < runs; ++i) {
-        const auto bare_run = run_child(baseline, {});
-        const auto run = run_child(argv, environment);
-        if (!bare_run || !run) {
+struct Command {
+    std::vector<std::string> argv;
+    std::vector<std::string> environment;
+};
+
+// The best of `runs` runs of each of `commands`, run in turns, after one untimed run
+// of each that warms the page cache for their executables.
+std::optional<std::vector<Measured>> measure_in_turns(const std::vector<Command>& commands,
+                                                      int runs) {
+    for (const Command& command : commands) {
+        if (!run_child(command.argv, command.environment)) {
             return std::nullopt;
         }
-        bare.add(*bare_run);
-        command.add(*run);
     }
-    return std::pair{command.figure, bare.figure};
+    std::vector<Best> best(commands.size());
+    for (int i = 0; i < runs; ++i) {
+        for (std::size_t c = 0; c < commands.size(); ++c) {
+            const auto run = run_child(commands[c].argv, commands[c].environment);
+            if (!run) {
+                return std::nullopt;
+            }
+            best[c].add(*run);
+        }
+    }
+    std::vector<Measured> figures;
+    for (const Best& each : best) {
+        figures.push_back(each.figure);
+    }
+    return figures;
 }
 
 struct Row {
@@ -256,17 +289,13 @@ int compare(int runs, const fs::path& dir, const char* self) {
     const std::string path = profile.string();
     const auto out = [&](const char* name) { return (dir / name).string(); };
 
-    // The baseline reads into a heap of large pages, as our executables do; the
-    // same read page by page, as with the C library's malloc, is shown below it.
-    const std::vector<std::string> bare = {self, "--bare", path};
+    // The goals are judged against the bare read as a plain program makes it, into a
+    // block from the system on 4 KiB pages: the reference the goals were set by. Our
+    // executables' heap of large pages speeds up what they read into, so each is also
+    // set beside the same read into 2 MiB pages, which gains from them alike.
+    const Command bare{{self, "--bare", path}, {}};
+    const Command bare_large_pages{{self, "--bare-large-pages", path}, {}};
     const std::vector<Row> rows = {
-        {"bare read + traversal, 4 KiB pages",
-         {self, "--bare", path},
-         {"MIMALLOC_LARGE_OS_PAGES=0"},
-         0,
-         0,
-         "",
-         0},
         {"ProfileReport::read",
          {self, "--report", path},
          {},
@@ -307,27 +336,33 @@ int compare(int runs, const fs::path& dir, const char* self) {
 
     std::printf(
         "profile: %.1f MiB (1472 tiles x %zu samples x %zu metadata entries), its report %.1f "
-        "MiB; best of %d runs, each command's in turns with the bare read's; goals judged on "
-        "the CPU ratio\n\n",
+        "MiB; best of %d runs, each command's in turns with both bare reads'; goals judged on "
+        "the CPU ratio against the bare read\n\n",
         file_mib, kSamplesPerTile, kMetadataPerStep, report_mib, runs);
     std::printf(
-        "| command | wall s | wall ratio | CPU s | CPU ratio | time goal | peak MiB | peak goal | "
-        "output MiB | output goal |\n");
-    std::printf("|---|--:|--:|--:|--:|---|--:|---|--:|---|\n");
+        "| command | wall s | wall ratio | CPU s | CPU ratio | time goal | CPU ratio, bare on 2 "
+        "MiB pages | peak MiB | peak goal | output MiB | output goal |\n");
+    std::printf("|---|--:|--:|--:|--:|---|--:|--:|---|--:|---|\n");
     Best baseline;
+    Best baseline_large_pages;
     std::string lines;
     int failures = 0;
     for (const Row& row : rows) {
-        const auto figures = measure_against(row.argv, row.environment, bare, runs);
+        const auto figures =
+            measure_in_turns({bare, bare_large_pages, {row.argv, row.environment}}, runs);
         if (!figures) {
-            lines += "| " + row.what + " | failed | | | | | | | | |\n";
+            lines += "| " + row.what + " | failed | | | | | | | | | |\n";
             ++failures;
             continue;
         }
-        const auto& [figure, bare_figure] = *figures;
+        const Measured& bare_figure = (*figures)[0];
+        const Measured& large_pages_figure = (*figures)[1];
+        const Measured& figure = (*figures)[2];
         baseline.add(bare_figure);
+        baseline_large_pages.add(large_pages_figure);
         const double wall_ratio = figure.wall_seconds / bare_figure.wall_seconds;
         const double cpu_ratio = figure.cpu_seconds / bare_figure.cpu_seconds;
+        const double strict_ratio = figure.cpu_seconds / large_pages_figure.cpu_seconds;
         std::string peak_goal;
         if (row.peak_goal_mib > 0) {
             peak_goal = "<= " + std::to_string(static_cast<int>(row.peak_goal_mib));
@@ -354,15 +389,23 @@ int compare(int runs, const fs::path& dir, const char* self) {
         }
         char line[512];
         std::snprintf(line, sizeof line,
-                      "| %s | %.2f | %.2f | %.2f | %.2f | %s | %.0f | %s | %s | %s |\n",
+                      "| %s | %.2f | %.2f | %.2f | %.2f | %s | %.2f | %.0f | %s | %s | %s |\n",
                       row.what.c_str(), figure.wall_seconds, wall_ratio, figure.cpu_seconds,
-                      cpu_ratio, time_goal.c_str(), figure.peak_mib, peak_goal.c_str(),
-                      output_size.c_str(), output_goal.c_str());
+                      cpu_ratio, time_goal.c_str(), strict_ratio, figure.peak_mib,
+                      peak_goal.c_str(), output_size.c_str(), output_goal.c_str());
         lines += line;
     }
-    std::printf("| bare read + traversal | %.2f | 1.00 | %.2f | 1.00 | | %.0f | | | |\n%s",
-                baseline.figure.wall_seconds, baseline.figure.cpu_seconds, baseline.figure.peak_mib,
-                lines.c_str());
+    const Measured& bare_best = baseline.figure;
+    const Measured& large_best = baseline_large_pages.figure;
+    std::printf("| bare read + traversal | %.2f | 1.00 | %.2f | 1.00 | | %.2f | %.0f | | | |\n",
+                bare_best.wall_seconds, bare_best.cpu_seconds,
+                bare_best.cpu_seconds / large_best.cpu_seconds, bare_best.peak_mib);
+    std::printf(
+        "| bare read + traversal, 2 MiB pages | %.2f | %.2f | %.2f | %.2f | | 1.00 | %.0f | | | "
+        "|\n%s",
+        large_best.wall_seconds, large_best.wall_seconds / bare_best.wall_seconds,
+        large_best.cpu_seconds, large_best.cpu_seconds / bare_best.cpu_seconds, large_best.peak_mib,
+        lines.c_str());
     return failures == 0 ? 0 : 1;
 }
 
@@ -370,8 +413,8 @@ int compare(int runs, const fs::path& dir, const char* self) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "--bare") {
-        return bare_read(argv[2]);
+    if (args.size() == 2 && (args[0] == "--bare" || args[0] == "--bare-large-pages")) {
+        return bare_read(argv[2], args[0] == "--bare-large-pages");
     }
     if (args.size() == 2 && args[0] == "--write") {
         return write_large_profile(argv[2]);

@@ -138,4 +138,8 @@ std::size_t Device::resident_bytes() const {
     return total;
 }
 
+std::size_t Device::resident_bytes(std::uint16_t tile) const {
+    return tile < state_->tiles.size() ? state_->tiles[tile].resident_bytes() : 0;
+}
+
 }  // namespace ipu_sim

@@ -56,8 +56,9 @@ void TileMemory::raw_write(std::uint32_t address, std::span<const std::uint8_t> 
             pages_.resize(page_count);
         }
         if (!pages_[page]) {
-            pages_[page] = std::make_unique<Page>();
+            pages_[page] = std::make_unique_for_overwrite<Page>();
             pages_[page]->fill(unwritten_sram_fill);
+            ++resident_pages_;
         }
         std::copy_n(data.data() + done, chunk, pages_[page]->data() + offset);
         done += chunk;
@@ -102,9 +103,7 @@ void TileMemory::write(std::uint32_t address, std::span<const std::uint8_t> data
 }
 
 std::size_t TileMemory::resident_bytes() const {
-    return static_cast<std::size_t>(std::count_if(
-               pages_.begin(), pages_.end(), [](const auto& page) { return page != nullptr; })) *
-           sram_page_bytes;
+    return resident_pages_ * sram_page_bytes;
 }
 
 }  // namespace ipu_sim

@@ -58,5 +58,16 @@ TEST(TileMemory, AllTilesWithAFewKibStayFarBelowTheRunnerBudget) {
     EXPECT_LT(device.resident_bytes(), 16u << 20);
 }
 
+TEST(TileMemory, DeviceCountsThePagesOfEachTileThatWritesReached) {
+    Device device;
+    ASSERT_TRUE(device.host_write(7, sram_page_bytes - 1, counting(2, 1)).has_value());
+    device.fence();
+    ASSERT_TRUE(device.host_read(8, 0, 64).has_value());
+    EXPECT_EQ(device.resident_bytes(7), 2 * sram_page_bytes);
+    EXPECT_EQ(device.resident_bytes(8), 0u) << "a read allocates nothing";
+    EXPECT_EQ(device.resident_bytes(1472), 0u);
+    EXPECT_EQ(device.resident_bytes(), 2 * sram_page_bytes);
+}
+
 }  // namespace
 }  // namespace ipu_sim

@@ -119,8 +119,13 @@ class Device {
     // The clock rate the card reports, in Hz (device_clock_hz on a sound card).
     std::uint64_t clock_hz();
 
-    // Bytes of tile SRAM allocated so far, over all tiles.
+    // Bytes of tile SRAM allocated so far, over all tiles. SRAM is allocated a page
+    // at a time (sram_page_bytes, tile_memory.hpp) when something is first written
+    // into the page.
     std::size_t resident_bytes() const;
+
+    // The same for physical tile `tile`; 0 for a tile >= 1472.
+    std::size_t resident_bytes(std::uint16_t tile) const;
 
   private:
     struct State;

@@ -63,6 +63,7 @@ class TileMemory {
 
     SramFault* fault_;
     std::vector<std::unique_ptr<Page>> pages_;
+    std::size_t resident_pages_ = 0;
 };
 
 }  // namespace ipu_sim

@@ -119,9 +119,11 @@ std::string_view ReadBack::name(const Checked& range) const {
         case Kind::alias:
             return "address-alias sentinel";
         case Kind::untouched:
+            return "never-written address alias";
+        case Kind::unwritten:
             break;
     }
-    return "never-written address alias";
+    return "SRAM the run never wrote";
 }
 
 void ReadBack::fill_expected(const Checked& range, std::span<std::uint8_t> out) const {
@@ -134,6 +136,7 @@ void ReadBack::fill_expected(const Checked& range, std::span<std::uint8_t> out) 
             fill_pattern({sentinel_stream, range.tile}, range.address, out);
             return;
         case Kind::untouched:
+        case Kind::unwritten:
             std::ranges::fill(out, ipu_sim::unwritten_sram_fill);
             return;
     }

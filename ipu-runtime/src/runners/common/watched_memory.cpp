@@ -1,6 +1,7 @@
 #include "ipu_runner/watched_memory.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -20,6 +21,13 @@ namespace {
 using ipu_sim::ByteRange;
 
 constexpr std::uint64_t sram_end = ipu_exchange::c600_tile_sram_bytes;
+
+// How many tiles that hold more SRAM pages than the run wrote into a check reads
+// whole, to find where the stray bytes are.
+constexpr std::size_t tiles_read_whole = 3;
+
+// How much of the SRAM a run never wrote a check reads at once.
+constexpr std::uint32_t unwritten_chunk_bytes = 64 * 1024;
 
 ByteRange clipped(std::uint64_t begin, std::uint64_t end) {
     end = std::min(end, sram_end);
@@ -82,22 +90,24 @@ std::vector<std::uint8_t> sentinel_pattern(std::uint16_t tile, ByteRange range) 
     return pattern_bytes({sentinel_stream, tile}, range.address, range.length);
 }
 
-std::vector<WatchedMemory::Piece> WatchedMemory::sentinel_pieces(std::span<const ByteRange> data) {
+WatchedMemory::Layout WatchedMemory::layout_of(std::span<const ByteRange> data) {
     const std::vector<ByteRange> guards = guard_ranges(data);
     std::vector<ByteRange> written(data.begin(), data.end());
     written.insert(written.end(), guards.begin(), guards.end());
+    Layout layout{{}, pages_of(written)};
     const std::vector<ByteRange> aliases = ranges_without(alias_ranges(data), guards);
-    const std::vector<ByteRange> untouched = ranges_without(aliases, pages_of(written));
-    std::vector<Piece> pieces;
+    const std::vector<ByteRange> untouched = ranges_without(aliases, layout.pages);
+    const std::vector<ByteRange> in_pages = ranges_without(aliases, untouched);
+    written.insert(written.end(), in_pages.begin(), in_pages.end());
     for (const auto& [ranges, kind] :
-         {std::pair{guards, Piece::Kind::guard},
-          std::pair{ranges_without(aliases, untouched), Piece::Kind::alias},
-          std::pair{untouched, Piece::Kind::untouched}}) {
+         {std::pair{guards, Piece::Kind::guard}, std::pair{in_pages, Piece::Kind::alias},
+          std::pair{untouched, Piece::Kind::untouched},
+          std::pair{ranges_without(layout.pages, written), Piece::Kind::unwritten}}) {
         for (const ByteRange& range : ranges) {
-            pieces.push_back({range, kind, 0});
+            layout.pieces.push_back({range, kind, 0});
         }
     }
-    return pieces;
+    return layout;
 }
 
 WatchedMemory::WatchedMemory(std::vector<TileExpectation> expectations)
@@ -106,13 +116,13 @@ WatchedMemory::WatchedMemory(std::vector<TileExpectation> expectations)
     for (std::size_t i = 0; i < expectations_.size(); ++i) {
         const auto [where, added] = index_of_tile.try_emplace(expectations_[i].tile, tiles_.size());
         if (added) {
-            tiles_.push_back({expectations_[i].tile, {}});
+            tiles_.push_back({expectations_[i].tile, {}, {}});
         }
         tiles_[where->second].pieces.push_back({range_of(expectations_[i]), Piece::Kind::data, i});
     }
-    // Tiles of one run mostly write the same ranges; their sentinels are worked
-    // out once.
-    std::map<std::vector<std::pair<std::uint32_t, std::uint32_t>>, std::vector<Piece>> layouts;
+    // Tiles of one run mostly write the same ranges; their layout is worked out
+    // once.
+    std::map<std::vector<std::pair<std::uint32_t, std::uint32_t>>, Layout> layouts;
     const auto by_address = [](const Piece& a, const Piece& b) {
         return a.range.address < b.range.address;
     };
@@ -126,11 +136,48 @@ WatchedMemory::WatchedMemory(std::vector<TileExpectation> expectations)
         }
         auto layout = layouts.find(key);
         if (layout == layouts.end()) {
-            layout = layouts.emplace(std::move(key), sentinel_pieces(data)).first;
+            layout = layouts.emplace(std::move(key), layout_of(data)).first;
         }
-        tile.pieces.insert(tile.pieces.end(), layout->second.begin(), layout->second.end());
+        tile.pieces.insert(tile.pieces.end(), layout->second.pieces.begin(),
+                           layout->second.pieces.end());
         std::sort(tile.pieces.begin(), tile.pieces.end(), by_address);
+        tile.pages = layout->second.pages;
+        page_bytes_ += total_bytes(tile.pages);
     }
+}
+
+std::vector<WatchedMemory::WatchedTile> WatchedMemory::tiles_holding_more(
+    const ipu_sim::Device& device) const {
+    std::vector<WatchedTile> more;
+    if (device.resident_bytes() == page_bytes_) {
+        return more;
+    }
+    std::map<std::uint16_t, const WatchedTile*> watched;
+    for (const WatchedTile& tile : tiles_) {
+        watched.emplace(tile.tile, &tile);
+    }
+    for (std::uint16_t logical = 0;
+         logical < ipu_exchange::c600_tile_count && more.size() < tiles_read_whole; ++logical) {
+        const auto found = watched.find(logical);
+        WatchedTile tile{logical, {}, {}};
+        std::vector<ByteRange> known;
+        if (found != watched.end()) {
+            tile.pages = found->second->pages;
+            known = tile.pages;
+            for (const Piece& piece : found->second->pieces) {
+                known.push_back(piece.range);
+            }
+        }
+        if (device.resident_bytes(physical_tile(logical)) <= total_bytes(tile.pages)) {
+            continue;
+        }
+        for (const ByteRange& range :
+             ranges_without({clipped(0, sram_end)}, merged_ranges(known))) {
+            tile.pieces.push_back({range, Piece::Kind::unwritten, 0});
+        }
+        more.push_back(std::move(tile));
+    }
+    return more;
 }
 
 DeviceStep WatchedMemory::write_sentinels(ipu_sim::Device& device) const {
@@ -150,7 +197,8 @@ DeviceStep WatchedMemory::write_sentinels(ipu_sim::Device& device) const {
 }
 
 std::expected<ReadBack, RunnerFailure> WatchedMemory::read_back(
-    ipu_sim::Device& device, std::span<const TileExpectation> inputs, bool sentinels_only) const {
+    ipu_sim::Device& device, std::span<const TileExpectation> inputs, bool sentinels_only,
+    std::span<const WatchedTile> more) const {
     ReadBack read;
     std::uint32_t total = 0;
     const auto add_region = [&](std::uint16_t tile, std::uint32_t address, std::uint32_t length) {
@@ -176,10 +224,12 @@ std::expected<ReadBack, RunnerFailure> WatchedMemory::read_back(
     if (!sentinels_only) {
         read.checked.resize(data_at + expectations_.size());
     }
-    for (const WatchedTile& tile : tiles_) {
+    const auto add_tile = [&](const WatchedTile& tile, bool whole) {
         bool follows = false;
         for (const Piece& piece : tile.pieces) {
-            if (sentinels_only && piece.kind == Piece::Kind::data) {
+            const bool skipped = piece.kind == Piece::Kind::unwritten ||
+                                 (sentinels_only && piece.kind == Piece::Kind::data);
+            if (skipped && !whole) {
                 follows = false;
                 continue;
             }
@@ -204,6 +254,12 @@ std::expected<ReadBack, RunnerFailure> WatchedMemory::read_back(
             }
             follows = true;
         }
+    };
+    for (const WatchedTile& tile : tiles_) {
+        add_tile(tile, false);
+    }
+    for (const WatchedTile& tile : more) {
+        add_tile(tile, true);
     }
 
     // A read that leaves the bytes as they were cannot pass: each range starts as
@@ -230,7 +286,7 @@ std::expected<ReadBack, RunnerFailure> WatchedMemory::read_back(
 
 std::expected<std::size_t, RunnerFailure> WatchedMemory::check_landed(
     ipu_sim::Device& device, std::span<const TileExpectation> inputs) const {
-    const auto read = read_back(device, inputs, true);
+    const auto read = read_back(device, inputs, true, {});
     if (!read) {
         return std::unexpected(read.error());
     }
@@ -240,14 +296,82 @@ std::expected<std::size_t, RunnerFailure> WatchedMemory::check_landed(
     return read->actual.size();
 }
 
+std::expected<std::optional<WatchedMemory::WatchedTile>, RunnerFailure>
+WatchedMemory::first_written_chunk(ipu_sim::Device& device, std::span<const WatchedTile> tiles) {
+    static const std::vector<std::uint8_t> never_written(unwritten_chunk_bytes,
+                                                         ipu_sim::unwritten_sram_fill);
+    std::vector<std::uint8_t> bytes;
+    for (const WatchedTile& tile : tiles) {
+        for (const Piece& piece : tile.pieces) {
+            if (piece.kind != Piece::Kind::unwritten) {
+                continue;
+            }
+            for (std::uint32_t at = 0; at < piece.range.length; at += unwritten_chunk_bytes) {
+                const ByteRange chunk{piece.range.address + at,
+                                      std::min(unwritten_chunk_bytes, piece.range.length - at)};
+                // A read that leaves the bytes as they were cannot pass.
+                bytes.assign(chunk.length,
+                             static_cast<std::uint8_t>(~ipu_sim::unwritten_sram_fill));
+                if (const auto done =
+                        device.host_read(physical_tile(tile.tile), chunk.address, bytes);
+                    !done) {
+                    return std::unexpected(
+                        RunnerFailure::device("D2H read of " + tile_place(tile.tile) + " at " +
+                                                  ipu_text::hex_text(chunk.address),
+                                              done.error()));
+                }
+                if (std::memcmp(bytes.data(), never_written.data(), bytes.size()) != 0) {
+                    return WatchedTile{tile.tile, {{chunk, Piece::Kind::unwritten, 0}}, {}};
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::expected<std::size_t, RunnerFailure> WatchedMemory::check(
     ipu_sim::Device& device, const ipu_sim::Program& program) const {
-    const auto read = read_back(device, {}, false);
+    const auto read = read_back(device, {}, false, {});
     if (!read) {
         return std::unexpected(read.error());
     }
     if (auto mismatch = first_difference(*read, device, &program)) {
         return std::unexpected(std::move(*mismatch));
+    }
+    // What the run never wrote is only read in chunks, and read back with the rest
+    // once a chunk differs, to say where its bytes belong.
+    const std::vector<WatchedTile> more = tiles_holding_more(device);
+    for (const std::span<const WatchedTile> tiles : {std::span(tiles_), std::span(more)}) {
+        const auto written = first_written_chunk(device, tiles);
+        if (!written) {
+            return std::unexpected(written.error());
+        }
+        if (!*written) {
+            continue;
+        }
+        const auto again = read_back(device, {}, false, std::span(&**written, 1));
+        if (!again) {
+            return std::unexpected(again.error());
+        }
+        if (auto mismatch = first_difference(*again, device, &program)) {
+            return std::unexpected(std::move(*mismatch));
+        }
+    }
+    if (const std::uint64_t resident = device.resident_bytes(); resident != page_bytes_) {
+        std::string line = "SRAM the run never wrote: ";
+        if (more.empty()) {
+            line += "the device holds " + std::to_string(resident) + " bytes of SRAM pages";
+        } else {
+            const WatchedTile& tile = more.front();
+            line += tile_place(tile.tile) + " holds " +
+                    std::to_string(device.resident_bytes(physical_tile(tile.tile))) +
+                    " bytes of SRAM pages";
+        }
+        return std::unexpected(RunnerFailure(
+            ExitStatus::failed,
+            line + " where the run wrote into " +
+                std::to_string(more.empty() ? page_bytes_ : total_bytes(more.front().pages)) +
+                ", though every byte outside them reads as never written"));
     }
     return checked_bytes();
 }

@@ -4,6 +4,8 @@
 
 #include "ipu_runner/pattern.hpp"
 #include "ipu_runner/physical_tile.hpp"
+#include "ipu_runner/tile_place.hpp"
+#include "ipu_sim/tile_memory.hpp"
 
 namespace ipu_runner {
 namespace {
@@ -74,6 +76,13 @@ TEST(WatchedMemory, NamesWhatAStrayOrMissingWriteHit) {
         {3, 0x210, "address-alias sentinel: first mismatch at tile 3 (physical "},
         // 0x10 with bit 2 set, inside the guard of tile 3's range.
         {3, 0x14, "guard beside written data: first mismatch at tile 3 (physical "},
+        // In the page of tile 1471's ranges, but in no guard and no alias.
+        {1471, 0x60f00,
+         "SRAM the run never wrote: first mismatch at tile 1471 (physical 63, row 0 column 61 "
+         "lane 1), address 0x60f00: expected 0xa5, "},
+        // In a page of tile 3 far from its range, and on a tile the run never writes.
+        {3, 0x50000, "SRAM the run never wrote: first mismatch at tile 3 (physical "},
+        {700, 0x1234, "SRAM the run never wrote: first mismatch at tile 700 (physical "},
         // A data byte of the second range written twice with the wrong value.
         {1471, 0x60105,
          "second data: first mismatch at tile 1471 (physical 63, row 0 column 61 "
@@ -132,6 +141,32 @@ TEST(WatchedMemory, ComparesTheDataBeforeTheSentinelsAndSaysWhereStrayBytesBelon
     ASSERT_FALSE(both.has_value());
     EXPECT_TRUE(both.error().line.starts_with("third data: first mismatch at tile 3 ("))
         << both.error().line;
+}
+
+TEST(WatchedMemory, NoTileMayHoldAPageOfSramBeyondTheRunsOwn) {
+    // Tile 1471's first 8 bytes land on tile 700 too: the line says where they belong.
+    Watched copied = watched_run();
+    const WatchedMemory watched(copied.expectations);
+    write_run(copied, watched, {"", 700, 0x60000, pattern_bytes({1, 1471}, 0x60000, 8)});
+    const auto copy = watched.check(copied.device, {});
+    ASSERT_FALSE(copy.has_value());
+    EXPECT_TRUE(copy.error().line.starts_with(
+        "SRAM the run never wrote: first mismatch at tile 700 (physical "))
+        << copy.error().line;
+    EXPECT_TRUE(copy.error().line.ends_with(
+        "; these bytes belong on tile 1471 (physical 63, row 0 column 61 lane 1) at address "
+        "0x60000"))
+        << copy.error().line;
+
+    // A write whose bytes read as never written still takes a page.
+    Watched unseen = watched_run();
+    write_run(unseen, watched, {"", 700, 0x2000, {ipu_sim::unwritten_sram_fill}});
+    const auto page = watched.check(unseen.device, {});
+    ASSERT_FALSE(page.has_value());
+    EXPECT_EQ(page.error().line,
+              "SRAM the run never wrote: " + tile_place(700) +
+                  " holds 4096 bytes of SRAM pages where the run wrote into 0, though every "
+                  "byte outside them reads as never written");
 }
 
 TEST(WatchedMemory, BeforeTheWorkTheInputsAndSentinelsMustHaveLanded) {

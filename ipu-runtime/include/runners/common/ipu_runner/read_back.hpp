@@ -22,6 +22,7 @@ struct ReadBack {
         guard,      // the sentinel pattern of its tile (watched_memory.hpp)
         alias,      // the same
         untouched,  // ipu_sim::unwritten_sram_fill throughout
+        unwritten,  // the same
     };
 
     // One range compared on its own.
@@ -49,7 +50,8 @@ struct ReadBack {
     std::vector<Checked> checked;
 
     // What `range` is, for a mismatch line: its source's check, or "guard beside
-    // written data", "address-alias sentinel" or "never-written address alias".
+    // written data", "address-alias sentinel", "never-written address alias" or
+    // "SRAM the run never wrote".
     std::string_view name(const Checked& range) const;
 
     // Writes what `range` must hold into `out`, `range.length` bytes long.

@@ -43,13 +43,17 @@ std::vector<std::uint8_t> sentinel_pattern(std::uint16_t tile, ipu_sim::ByteRang
 // and every alias that lies in an SRAM page (ipu_sim::sram_page_bytes) the tile
 // holds data or guards in. An alias in any other page stays unwritten and must
 // still read as never written (ipu_sim::unwritten_sram_fill), so the run
-// allocates no page of SRAM beyond its own. Once the host's writes have landed,
-// and again after the work, it reads the memory back and compares each byte.
+// allocates no page of SRAM beyond its own, and so does every other byte of the
+// pages it writes into. Once the host's writes have landed, and again after the
+// work, it reads the memory back and compares each byte. After the work, no other
+// page of any tile may hold anything either: the device must hold exactly the
+// run's pages (ipu_sim::Device::resident_bytes), which covers the SRAM of the
+// whole chip without reading it.
 //
 // A mismatch is one line (mismatch.hpp) that names the check of the expectation
-// it falls in, or "guard beside written data", "address-alias sentinel" or
-// "never-written address alias", and ends with the clues to where its bytes came
-// from (mismatch_clues.hpp).
+// it falls in, or "guard beside written data", "address-alias sentinel",
+// "never-written address alias" or "SRAM the run never wrote", and ends with the
+// clues to where its bytes came from (mismatch_clues.hpp).
 class WatchedMemory {
   public:
     // `expectations` are the bytes each tile must hold at the end, and the
@@ -72,9 +76,14 @@ class WatchedMemory {
 
     // After the work: D2H of every watched byte, then comparison of the
     // expectations in their order, then of the sentinels, tile by tile in order of
-    // first appearance, each tile in address order. A mismatch in data that an
-    // exchange of `program` delivered also says where it was sent from. Returns
-    // the number of bytes checked.
+    // first appearance, each tile in address order; then of the rest of the run's
+    // pages in the same order. When the device holds more SRAM than the run's
+    // pages, the first few tiles (in logical order) that hold more than their
+    // share are read whole outside the run's pages and compared last; pages that
+    // hold more, but only bytes that read as never written, fail the check all the
+    // same. A mismatch in data that an exchange of `program`
+    // delivered also says where it was sent from. Returns the number of bytes
+    // checked.
     std::expected<std::size_t, RunnerFailure> check(ipu_sim::Device& device,
                                                     const ipu_sim::Program& program) const;
 
@@ -90,23 +99,44 @@ class WatchedMemory {
         std::size_t expectation;  // index into expectations_, for data
     };
 
+    // What a run leaves on one tile besides its data.
+    struct Layout {
+        std::vector<Piece> pieces;              // guard, alias, untouched and unwritten
+        std::vector<ipu_sim::ByteRange> pages;  // the SRAM pages it writes into
+    };
+
     struct WatchedTile {
         std::uint16_t tile;
         std::vector<Piece> pieces;  // disjoint, in address order
+        std::vector<ipu_sim::ByteRange> pages;
     };
 
-    // The guard, alias and untouched pieces of a tile that holds `data`.
-    static std::vector<Piece> sentinel_pieces(std::span<const ipu_sim::ByteRange> data);
+    // What a run leaves on a tile where it writes `data`.
+    static Layout layout_of(std::span<const ipu_sim::ByteRange> data);
 
-    // D2H of `inputs`, then of every piece (only the sentinels when
-    // `sentinels_only`), tile by tile, in ranges as long as the pieces follow one
-    // another; compared in the order check() documents.
+    // The first tiles that hold more SRAM than the run's pages on them, each with
+    // everything outside those pages and its pieces as one unwritten piece; none
+    // when the device holds exactly the run's pages.
+    std::vector<WatchedTile> tiles_holding_more(const ipu_sim::Device& device) const;
+
+    // The first chunk of the unwritten pieces of `tiles`, in order, that holds other
+    // bytes than never-written ones, as a tile with that one piece; nothing when
+    // every byte reads as never written.
+    static std::expected<std::optional<WatchedTile>, RunnerFailure> first_written_chunk(
+        ipu_sim::Device& device, std::span<const WatchedTile> tiles);
+
+    // D2H of `inputs`, then of every piece but the unwritten ones (only the
+    // sentinels when `sentinels_only`), tile by tile, then of every piece of `more`,
+    // in ranges as long as the pieces follow one another; compared in the order
+    // check() documents.
     std::expected<ReadBack, RunnerFailure> read_back(ipu_sim::Device& device,
                                                      std::span<const TileExpectation> inputs,
-                                                     bool sentinels_only) const;
+                                                     bool sentinels_only,
+                                                     std::span<const WatchedTile> more) const;
 
     std::vector<TileExpectation> expectations_;
     std::vector<WatchedTile> tiles_;
+    std::uint64_t page_bytes_ = 0;  // of the pages of every tile
 };
 
 }  // namespace ipu_runner

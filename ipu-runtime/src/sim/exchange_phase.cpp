@@ -47,7 +47,7 @@ std::string at_text(std::uint16_t tile, std::uint32_t address) {
 }
 
 // What the faults do to one receiver's copy: where it lands, and whether its bytes
-// are corrupted, lost or land at a wrapped address.
+// are corrupted, lost, land at a wrapped address or land on another tile too.
 struct CopyPlan {
     std::size_t transfer;
     ExchangeReceiver receiver;
@@ -55,7 +55,13 @@ struct CopyPlan {
     bool corrupt = false;
     bool drop = false;
     bool wrap = false;
+    bool duplicate = false;
 };
+
+// The tile with the next physical number, where a misrouted copy lands.
+std::uint16_t next_tile(std::uint16_t tile) {
+    return static_cast<std::uint16_t>((tile + 1) % c600_tile_count);
+}
 
 std::vector<CopyPlan> plan_copies(std::span<const TimedTransfer> transfers, FaultInjector& faults) {
     std::vector<CopyPlan> copies;
@@ -72,8 +78,10 @@ std::vector<CopyPlan> plan_copies(std::span<const TimedTransfer> transfers, Faul
                         plan.wrap = true;
                         break;
                     case FaultKind::Misroute:
-                        plan.lands_on =
-                            static_cast<std::uint16_t>((plan.lands_on + 1) % c600_tile_count);
+                        plan.lands_on = next_tile(plan.lands_on);
+                        break;
+                    case FaultKind::Duplicate:
+                        plan.duplicate = true;
                         break;
                     default:
                         plan.corrupt = true;
@@ -146,6 +154,7 @@ class PhaseRun {
                    {.read = [this](std::size_t i, std::span<std::uint8_t> out) { read(i, out); },
                     .land = [this](std::size_t c,
                                    std::span<const std::uint8_t> bytes) { land(c, bytes); }});
+        land_duplicates();
     }
 
     // Where the copies should land, for comparing two runs of the phase.
@@ -248,7 +257,32 @@ class PhaseRun {
         } else {
             memory.write(receiver.address, bytes);
         }
+        if (plan.duplicate) {
+            duplicates_.push_back({next_tile(receiver.tile), receiver.address,
+                                   Bytes(bytes.begin(), bytes.end()), what});
+        }
     }
+
+    // A duplicated copy lands on its second tile once the phase's own copies have,
+    // so that none of them covers it.
+    void land_duplicates() {
+        for (const Duplicate& duplicate : duplicates_) {
+            TileMemory& memory = state_.tiles[duplicate.tile];
+            if (!holds(memory, duplicate.address, duplicate.bytes)) {
+                state_.faults.changed(duplicate.what + " landed on tile " +
+                                      std::to_string(duplicate.tile) + " too");
+            }
+            memory.write(duplicate.address, duplicate.bytes);
+        }
+        duplicates_.clear();
+    }
+
+    struct Duplicate {
+        std::uint16_t tile;
+        std::uint32_t address;
+        Bytes bytes;
+        std::string what;
+    };
 
     DeviceState& state_;
     std::span<const TimedTransfer> transfers_;
@@ -257,6 +291,7 @@ class PhaseRun {
     std::vector<FabricCopy> fabric_copies_;
     std::vector<bool> sender_faulty_;
     Bytes corrupted_;
+    std::vector<Duplicate> duplicates_;
 };
 
 void move_tile_exchange(DeviceState& state, std::span<const TimedTransfer> transfers,

@@ -37,8 +37,8 @@ constexpr std::array h2d_payload_kinds{K::StuckAt0,  K::StuckAt1, K::Flip,    K:
                                        K::Duplicate, K::Delay,    K::Reorder, K::Wrap};
 constexpr std::array d2h_payload_kinds{K::StuckAt0, K::StuckAt1, K::Flip, K::Drop, K::Wrap};
 constexpr std::array sender_kinds{K::StuckAt0, K::StuckAt1, K::Flip, K::Wrap};
-constexpr std::array receiver_kinds{K::StuckAt0, K::StuckAt1, K::Flip,
-                                    K::Drop,     K::Wrap,     K::Misroute};
+constexpr std::array receiver_kinds{K::StuckAt0, K::StuckAt1, K::Flip,     K::Drop,
+                                    K::Wrap,     K::Misroute, K::Duplicate};
 constexpr std::array multicast_kinds{K::Drop, K::Misroute};
 constexpr std::array timing_kinds{K::Delay, K::Early};
 constexpr std::array decode_kinds{K::StuckAt0, K::StuckAt1, K::Flip};

@@ -70,7 +70,8 @@ struct Scenario {
     }
 };
 
-// Tile 1 sends to tile 2; also watched: where a misrouted or wrapped copy lands.
+// Tile 1 sends to tile 2; also watched: where a misrouted, duplicated or wrapped
+// copy lands.
 const Scenario point_to_point{"point to point",
                               {1},
                               {{1, source, length, {{2, destination}}}},
@@ -117,6 +118,8 @@ TEST(ExchangeFaults, EachSiteChangesTheDataItPassesAndReportsOnlyThen) {
         {"exchange-receiver:wrap,bit=8", point_to_point, pattern(1), true},
         {"exchange-receiver:wrap,bit=19", point_to_point, pattern(1), false},
         {"exchange-receiver:misroute", point_to_point, pattern(1), true},
+        {"exchange-receiver:duplicate", point_to_point, pattern(1), true},
+        {"exchange-receiver:duplicate,tile=7", point_to_point, pattern(1), false},
         {"multicast:drop", multicast, pattern(1), true},
         {"multicast:drop", point_to_point, pattern(1), false},
         {"multicast:misroute,tile=5", multicast, pattern(1), true},

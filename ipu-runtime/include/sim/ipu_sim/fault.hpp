@@ -51,7 +51,8 @@ namespace ipu_sim {
 //                             flip, wrap (source address).
 //   exchange-receiver         one receiver's copy; stuck-0, stuck-1, flip, drop,
 //                             wrap (receiver address), misroute (to the tile with
-//                             the next physical number).
+//                             the next physical number), duplicate (lands on that
+//                             tile too, at the same address).
 //   multicast                 one receiver of a transfer with several; drop,
 //                             misroute (lands at another receiver's tile).
 //   exchange-timing           a transfer; delay, early (its slot moves by `cycles`).

@@ -103,8 +103,32 @@ std::optional<std::string> partner_clue(const ipu_sim::Program& program, const D
     return "in that superstep the bytes from " + listing(senders, "other senders") + " differ too";
 }
 
+std::function<bool(TileAddress)> sent_from(const ipu_sim::Program& program) {
+    struct Source {
+        std::uint16_t sender;  // physical
+        std::uint32_t begin;
+        std::uint32_t end;
+    };
+    std::vector<Source> sources;
+    for (const ipu_sim::Superstep& step : program.supersteps) {
+        for (const auto& timed : step.exchange.transfers()) {
+            const auto& transfer = timed.transfer;
+            sources.push_back({transfer.sender, transfer.source_address,
+                               transfer.source_address + transfer.length});
+        }
+    }
+    return [sources = std::move(sources)](TileAddress place) {
+        const std::uint16_t physical = physical_tile(place.tile);
+        return std::ranges::any_of(sources, [&](const Source& source) {
+            return source.sender == physical && place.address >= source.begin &&
+                   place.address < source.end;
+        });
+    };
+}
+
 std::optional<AddressClue> address_clue(TileAddress window, std::span<const std::uint8_t> actual,
-                                        const TileImage& expected, const TileReader& read) {
+                                        const TileImage& expected, const TileReader& read,
+                                        const std::function<bool(TileAddress)>& sent) {
     const std::span<const std::uint8_t> word =
         actual.first(std::min<std::size_t>(actual.size(), word_bytes));
     if (word.size() == word_bytes && !all_alike(word)) {
@@ -129,7 +153,7 @@ std::optional<AddressClue> address_clue(TileAddress window, std::span<const std:
         }
     }
     if (actual.size() >= word_bytes && !all_alike(actual)) {
-        if (const auto home = expected.find(actual)) {
+        if (const auto home = expected.find(actual, sent)) {
             std::string text = "these bytes belong ";
             if (home->tile != window.tile) {
                 text += "on " + tile_place(home->tile) + " ";

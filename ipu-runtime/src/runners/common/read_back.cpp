@@ -62,11 +62,19 @@ const ReadBack::Region& region_of(const ReadBack& read, const ReadBack::Checked&
                                                &ReadBack::Region::offset));
 }
 
+// Everything a failed check knows, and the device and program that made it.
+struct Context {
+    const ReadBack& read;
+    Knowledge known;
+    ipu_sim::Device& device;
+    std::function<bool(TileAddress)> sent;  // places the program sends from
+};
+
 // The clue of the wrong byte at `address` of `region`: from the word that holds
 // it and the next one, as far as read.
-std::optional<AddressClue> clue_at(const ReadBack& read, const ReadBack::Region& region,
-                                   std::uint32_t address, const TileImage& expected,
-                                   ipu_sim::Device& device) {
+std::optional<AddressClue> clue_at(const Context& context, const ReadBack::Region& region,
+                                   std::uint32_t address) {
+    const ReadBack& read = context.read;
     const std::uint32_t word = std::max(region.address, address & ~3u);
     const std::size_t from = word - region.address;
     const std::span<const std::uint8_t> window =
@@ -74,18 +82,21 @@ std::optional<AddressClue> clue_at(const ReadBack& read, const ReadBack::Region&
             .subspan(region.offset + from, std::min<std::size_t>(8, region.length - from));
     const TileReader reader =
         [&](TileAddress place, std::uint32_t length) -> std::optional<std::vector<std::uint8_t>> {
-        auto bytes = device.host_read(physical_tile(place.tile), place.address, length);
+        auto bytes = context.device.host_read(physical_tile(place.tile), place.address, length);
         return bytes ? std::optional(std::move(*bytes)) : std::nullopt;
     };
-    return address_clue({region.tile, word}, window, expected, reader);
+    return address_clue({region.tile, word}, window, context.known.expected_image, reader,
+                        context.sent);
 }
 
 // The first of the wrong words of `checked`, in order, whose clue names an address
 // bit, as "at address 0x4400: these bytes belong at ..." (led by the tile when it
 // is not `tile`).
-std::optional<std::string> bit_clue_further(const ReadBack& read, const Knowledge& known,
+std::optional<std::string> bit_clue_further(const Context& context,
                                             std::span<const ReadBack::Checked> checked,
-                                            std::uint16_t tile, ipu_sim::Device& device) {
+                                            std::uint16_t tile) {
+    const ReadBack& read = context.read;
+    const Knowledge& known = context.known;
     std::size_t looked_at = 0;
     for (const ReadBack::Checked& range : checked) {
         for (std::size_t at = range.offset;
@@ -95,8 +106,7 @@ std::optional<std::string> bit_clue_further(const ReadBack& read, const Knowledg
             }
             const auto address = static_cast<std::uint32_t>(range.address + (at - range.offset));
             ++looked_at;
-            const auto clue =
-                clue_at(read, region_of(read, range), address, known.expected_image, device);
+            const auto clue = clue_at(context, region_of(read, range), address);
             if (clue && clue->names_bit) {
                 const std::string where =
                     range.tile == tile ? "" : "on " + tile_place(range.tile) + " ";
@@ -158,7 +168,9 @@ std::optional<Mismatch> first_difference(const ReadBack& read, ipu_sim::Device& 
     }
     Mismatch mismatch = *first_mismatch(std::string(read.name(*first)), first->tile, first->address,
                                         expected_of(read, *first, scratch), read.actual_of(*first));
-    const Knowledge known = knowledge_of(read);
+    const Context context{read, knowledge_of(read), device,
+                          program != nullptr ? sent_from(*program) : nullptr};
+    const Knowledge& known = context.known;
     std::vector<std::string> clues;
     if (program != nullptr) {
         if (const auto delivery =
@@ -170,14 +182,13 @@ std::optional<Mismatch> first_difference(const ReadBack& read, ipu_sim::Device& 
             }
         }
     }
-    const auto clue =
-        clue_at(read, region_of(read, *first), mismatch.address, known.expected_image, device);
+    const auto clue = clue_at(context, region_of(read, *first), mismatch.address);
     if (clue) {
         clues.push_back(clue->text);
     }
     if (!clue || !clue->names_bit) {
         const std::span<const ReadBack::Checked> rest(first, read.checked.end());
-        if (auto further = bit_clue_further(read, known, rest, first->tile, device)) {
+        if (auto further = bit_clue_further(context, rest, first->tile)) {
             clues.push_back(std::move(*further));
         }
     }

@@ -39,7 +39,9 @@ std::optional<std::vector<std::uint8_t>> TileImage::bytes(TileAddress place,
     return held;
 }
 
-std::optional<TileAddress> TileImage::find(std::span<const std::uint8_t> bytes) const {
+std::optional<TileAddress> TileImage::find(
+    std::span<const std::uint8_t> bytes,
+    const std::function<bool(TileAddress)>& passed_over) const {
     if (bytes.empty()) {
         return std::nullopt;
     }
@@ -49,11 +51,15 @@ std::optional<TileAddress> TileImage::find(std::span<const std::uint8_t> bytes) 
         for (const auto& [address, expected] : ranges) {
             for (auto hit = std::search(expected.begin(), expected.end(), searcher);
                  hit != expected.end(); hit = std::search(hit + 1, expected.end(), searcher)) {
+                const TileAddress place{
+                    tile, address + static_cast<std::uint32_t>(hit - expected.begin())};
+                if (passed_over && passed_over(place)) {
+                    continue;
+                }
                 if (found) {
                     return std::nullopt;
                 }
-                found =
-                    TileAddress{tile, address + static_cast<std::uint32_t>(hit - expected.begin())};
+                found = place;
             }
         }
     }

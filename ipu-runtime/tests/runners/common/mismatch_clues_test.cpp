@@ -37,8 +37,11 @@ TEST(TileImage, KnowsEveryWatchedByteAndFindsOnlyUniqueHomes) {
 
     EXPECT_EQ(expected.find(pattern(2, 0x1040, 8)), (TileAddress{2, 0x1040}));
     EXPECT_EQ(expected.find(pattern(1, 0x3010, 8)), (TileAddress{1, 0x3010}));
-    // Tile 1's block is expected twice, so finding it says nothing.
+    // Tile 1's block is expected twice, so finding it says nothing, unless one of
+    // the places is passed over.
     EXPECT_EQ(expected.find(pattern(1, 0x1040, 8)), std::nullopt);
+    EXPECT_EQ(expected.find(pattern(1, 0x1040, 8), [](TileAddress at) { return at.tile == 1; }),
+              (TileAddress{2, 0x2040}));
     EXPECT_EQ(expected.find(Bytes(8, 0x33)), std::nullopt);
 }
 
@@ -92,6 +95,16 @@ TEST(AddressClue, SaysWhereWrongBytesBelongOrWhereTheRightOnesWent) {
             EXPECT_EQ(clue->names_bit, c.names_bit) << c.what;
         }
     }
+
+    // Tile 1's block, sent to tile 2's 0x2000, turns up at tile 2's 0x1008: it
+    // belongs where it was sent, not where it was sent from.
+    const auto sent_by_tile_1 = [](TileAddress at) {
+        return at.tile == 1 && at.address >= 0x1000 && at.address < 0x1100;
+    };
+    const auto copy = pattern(1, 0x1040, 8);
+    EXPECT_FALSE(address_clue({2, 0x1008}, copy, expected, reader).has_value());
+    EXPECT_EQ(address_clue({2, 0x1008}, copy, expected, reader, sent_by_tile_1)->text,
+              "these bytes belong at address 0x2040");
 }
 
 // Tile 5 receives 256 bytes from tile 12 in superstep 0, then 16 bytes from tile
@@ -113,6 +126,16 @@ ipu_sim::Program deliveries_to_tile_5() {
              .host_sends = {}});
     }
     return program;
+}
+
+TEST(SentFrom, HoldsForTheBytesEveryTransferSends) {
+    const auto sent = sent_from(deliveries_to_tile_5());
+    EXPECT_TRUE(sent({12, 0x4000}));
+    EXPECT_TRUE(sent({12, 0x40ff}));
+    EXPECT_FALSE(sent({12, 0x4100}));
+    EXPECT_TRUE(sent({9, 0x20f}));
+    EXPECT_FALSE(sent({700, 0x200}));
+    EXPECT_FALSE(sent({5, 0x8000})) << "a receiver is not a source";
 }
 
 TEST(DeliveryClue, NamesTheLastTransferThatDeliveredTheByte) {

@@ -42,6 +42,11 @@ std::optional<std::string> partner_clue(const ipu_sim::Program& program, const D
                                         std::uint16_t tile, const TileImage& expected,
                                         const TileImage& actual);
 
+// Whether a place of a logical tile lies in bytes that a transfer of `program`
+// sends. What a transfer sends is expected at its receivers too, so wrong bytes
+// found both there and at a receiver belong at the receiver.
+std::function<bool(TileAddress)> sent_from(const ipu_sim::Program& program);
+
 // Reads `length` bytes of a logical tile's SRAM from the device; nothing when the
 // device refuses.
 using TileReader = std::function<std::optional<std::vector<std::uint8_t>>(TileAddress place,
@@ -63,14 +68,16 @@ struct AddressClue {
 //   - the bytes expected in the window's word are found, read from the device, at
 //     its address with one bit flipped: "the bytes meant for it are at address
 //     0x1c (address bit 15)";
-//   - they are expected at one other place of the run, on this tile or another:
-//     "these bytes belong at address 0x400" or "these bytes belong on tile 12
-//     (physical 548, row 8 column 36 lane 0) at address 0x400";
+//   - they are expected at one other place of the run, on this tile or another,
+//     passing over the places for which `sent` holds (when given): "these bytes
+//     belong at address 0x400" or "these bytes belong on tile 12 (physical 548,
+//     row 8 column 36 lane 0) at address 0x400";
 //   - they all read as SRAM never written: "it reads as never-written SRAM".
 // Bytes that are all alike say nothing of where they belong and are never matched.
 // Nothing when no clue holds (a flipped data bit, for one).
 std::optional<AddressClue> address_clue(TileAddress window, std::span<const std::uint8_t> actual,
-                                        const TileImage& expected, const TileReader& read);
+                                        const TileImage& expected, const TileReader& read,
+                                        const std::function<bool(TileAddress)>& sent = nullptr);
 
 // The other tiles on which a check found a difference too (`tiles`, not empty), in
 // the order found: "2 more tiles differ: tile 5 (physical 69, ...) and tile 9

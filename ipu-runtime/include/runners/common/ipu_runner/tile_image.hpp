@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -31,10 +32,13 @@ class TileImage {
     // The `length` bytes from `place` on, when the image holds them all.
     std::optional<std::vector<std::uint8_t>> bytes(TileAddress place, std::uint32_t length) const;
 
-    // The one place from which on `bytes` are expected whole; nothing when they
-    // are expected nowhere, or at several places (a multicast's copies, say), where
+    // The one place from which on `bytes` are expected whole, passing over the
+    // places for which `passed_over` holds (when given); nothing when they are
+    // expected nowhere else, or at several places (a multicast's copies, say), where
     // they would say nothing about where they came from.
-    std::optional<TileAddress> find(std::span<const std::uint8_t> bytes) const;
+    std::optional<TileAddress> find(
+        std::span<const std::uint8_t> bytes,
+        const std::function<bool(TileAddress)>& passed_over = nullptr) const;
 
   private:
     // Per tile, its ranges by start address.

@@ -20,6 +20,7 @@ add_library(ipu_runner
   src/runners/common/settings.cpp
   src/runners/common/tile_io.cpp
   src/runners/common/tile_place.cpp
+  src/runners/common/unwritten_sram.cpp
   src/runners/common/watched_memory.cpp
 )
 target_include_directories(ipu_runner PUBLIC include/runners/common)

@@ -1,7 +1,6 @@
 #include "ipu_runner/watched_memory.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -12,6 +11,7 @@
 #include "ipu_runner/pattern.hpp"
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_runner/tile_place.hpp"
+#include "ipu_runner/unwritten_sram.hpp"
 #include "ipu_sim/tile_memory.hpp"
 #include "ipu_text/hex_text.hpp"
 
@@ -22,13 +22,6 @@ using ipu_sim::ByteRange;
 
 constexpr std::uint64_t sram_end = ipu_exchange::c600_tile_sram_bytes;
 
-// How many tiles that hold more SRAM pages than the run wrote into a check reads
-// whole, to find where the stray bytes are.
-constexpr std::size_t tiles_read_whole = 3;
-
-// How much of the SRAM a run never wrote a check reads at once.
-constexpr std::uint32_t unwritten_chunk_bytes = 64 * 1024;
-
 ByteRange clipped(std::uint64_t begin, std::uint64_t end) {
     end = std::min(end, sram_end);
     return {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)};
@@ -36,19 +29,6 @@ ByteRange clipped(std::uint64_t begin, std::uint64_t end) {
 
 ByteRange range_of(const TileExpectation& expectation) {
     return {expectation.address, static_cast<std::uint32_t>(expectation.bytes.size())};
-}
-
-// The SRAM pages that `ranges` touch, whole.
-std::vector<ByteRange> pages_of(std::span<const ByteRange> ranges) {
-    std::vector<ByteRange> pages;
-    for (const ByteRange& range : ranges) {
-        const std::uint64_t first = range.address / ipu_sim::sram_page_bytes;
-        const std::uint64_t end =
-            (std::uint64_t{range.address} + range.length + ipu_sim::sram_page_bytes - 1) /
-            ipu_sim::sram_page_bytes;
-        pages.push_back(clipped(first * ipu_sim::sram_page_bytes, end * ipu_sim::sram_page_bytes));
-    }
-    return merged_ranges(std::move(pages));
 }
 
 template <typename Pieces>
@@ -112,9 +92,9 @@ WatchedMemory::Layout WatchedMemory::layout_of(std::span<const ByteRange> data) 
 
 WatchedMemory::WatchedMemory(std::vector<TileExpectation> expectations)
     : expectations_(std::move(expectations)) {
-    std::map<std::uint16_t, std::size_t> index_of_tile;
     for (std::size_t i = 0; i < expectations_.size(); ++i) {
-        const auto [where, added] = index_of_tile.try_emplace(expectations_[i].tile, tiles_.size());
+        const auto [where, added] =
+            index_of_tile_.try_emplace(expectations_[i].tile, tiles_.size());
         if (added) {
             tiles_.push_back({expectations_[i].tile, {}, {}});
         }
@@ -146,30 +126,25 @@ WatchedMemory::WatchedMemory(std::vector<TileExpectation> expectations)
     }
 }
 
-std::vector<WatchedMemory::WatchedTile> WatchedMemory::tiles_holding_more(
+std::uint64_t WatchedMemory::page_bytes_on(std::uint16_t logical) const {
+    const auto found = index_of_tile_.find(logical);
+    return found == index_of_tile_.end() ? 0 : total_bytes(tiles_[found->second].pages);
+}
+
+std::vector<WatchedMemory::WatchedTile> WatchedMemory::tiles_to_read_whole(
     const ipu_sim::Device& device) const {
     std::vector<WatchedTile> more;
-    if (device.resident_bytes() == page_bytes_) {
-        return more;
-    }
-    std::map<std::uint16_t, const WatchedTile*> watched;
-    for (const WatchedTile& tile : tiles_) {
-        watched.emplace(tile.tile, &tile);
-    }
-    for (std::uint16_t logical = 0;
-         logical < ipu_exchange::c600_tile_count && more.size() < tiles_read_whole; ++logical) {
-        const auto found = watched.find(logical);
+    const PageBytes pages = [this](std::uint16_t logical) { return page_bytes_on(logical); };
+    for (const std::uint16_t logical : tiles_holding_more(device, page_bytes_, pages)) {
         WatchedTile tile{logical, {}, {}};
         std::vector<ByteRange> known;
-        if (found != watched.end()) {
-            tile.pages = found->second->pages;
+        if (const auto found = index_of_tile_.find(logical); found != index_of_tile_.end()) {
+            const WatchedTile& watched = tiles_[found->second];
+            tile.pages = watched.pages;
             known = tile.pages;
-            for (const Piece& piece : found->second->pieces) {
+            for (const Piece& piece : watched.pieces) {
                 known.push_back(piece.range);
             }
-        }
-        if (device.resident_bytes(physical_tile(logical)) <= total_bytes(tile.pages)) {
-            continue;
         }
         for (const ByteRange& range :
              ranges_without({clipped(0, sram_end)}, merged_ranges(known))) {
@@ -297,33 +272,20 @@ std::expected<std::size_t, RunnerFailure> WatchedMemory::check_landed(
 }
 
 std::expected<std::optional<WatchedMemory::WatchedTile>, RunnerFailure>
-WatchedMemory::first_written_chunk(ipu_sim::Device& device, std::span<const WatchedTile> tiles) {
-    static const std::vector<std::uint8_t> never_written(unwritten_chunk_bytes,
-                                                         ipu_sim::unwritten_sram_fill);
-    std::vector<std::uint8_t> bytes;
+WatchedMemory::first_written(ipu_sim::Device& device, std::span<const WatchedTile> tiles) {
     for (const WatchedTile& tile : tiles) {
+        std::vector<ByteRange> unwritten;
         for (const Piece& piece : tile.pieces) {
-            if (piece.kind != Piece::Kind::unwritten) {
-                continue;
+            if (piece.kind == Piece::Kind::unwritten) {
+                unwritten.push_back(piece.range);
             }
-            for (std::uint32_t at = 0; at < piece.range.length; at += unwritten_chunk_bytes) {
-                const ByteRange chunk{piece.range.address + at,
-                                      std::min(unwritten_chunk_bytes, piece.range.length - at)};
-                // A read that leaves the bytes as they were cannot pass.
-                bytes.assign(chunk.length,
-                             static_cast<std::uint8_t>(~ipu_sim::unwritten_sram_fill));
-                if (const auto done =
-                        device.host_read(physical_tile(tile.tile), chunk.address, bytes);
-                    !done) {
-                    return std::unexpected(
-                        RunnerFailure::device("D2H read of " + tile_place(tile.tile) + " at " +
-                                                  ipu_text::hex_text(chunk.address),
-                                              done.error()));
-                }
-                if (std::memcmp(bytes.data(), never_written.data(), bytes.size()) != 0) {
-                    return WatchedTile{tile.tile, {{chunk, Piece::Kind::unwritten, 0}}, {}};
-                }
-            }
+        }
+        const auto chunk = first_written_chunk(device, tile.tile, unwritten);
+        if (!chunk) {
+            return std::unexpected(chunk.error());
+        }
+        if (*chunk) {
+            return WatchedTile{tile.tile, {{**chunk, Piece::Kind::unwritten, 0}}, {}};
         }
     }
     return std::nullopt;
@@ -340,9 +302,9 @@ std::expected<std::size_t, RunnerFailure> WatchedMemory::check(
     }
     // What the run never wrote is only read in chunks, and read back with the rest
     // once a chunk differs, to say where its bytes belong.
-    const std::vector<WatchedTile> more = tiles_holding_more(device);
+    const std::vector<WatchedTile> more = tiles_to_read_whole(device);
     for (const std::span<const WatchedTile> tiles : {std::span(tiles_), std::span(more)}) {
-        const auto written = first_written_chunk(device, tiles);
+        const auto written = first_written(device, tiles);
         if (!written) {
             return std::unexpected(written.error());
         }
@@ -357,21 +319,14 @@ std::expected<std::size_t, RunnerFailure> WatchedMemory::check(
             return std::unexpected(std::move(*mismatch));
         }
     }
-    if (const std::uint64_t resident = device.resident_bytes(); resident != page_bytes_) {
-        std::string line = "SRAM the run never wrote: ";
-        if (more.empty()) {
-            line += "the device holds " + std::to_string(resident) + " bytes of SRAM pages";
-        } else {
-            const WatchedTile& tile = more.front();
-            line += tile_place(tile.tile) + " holds " +
-                    std::to_string(device.resident_bytes(physical_tile(tile.tile))) +
-                    " bytes of SRAM pages";
+    if (device.resident_bytes() != page_bytes_) {
+        std::vector<std::uint16_t> holding_more;
+        for (const WatchedTile& tile : more) {
+            holding_more.push_back(tile.tile);
         }
-        return std::unexpected(RunnerFailure(
-            ExitStatus::failed,
-            line + " where the run wrote into " +
-                std::to_string(more.empty() ? page_bytes_ : total_bytes(more.front().pages)) +
-                ", though every byte outside them reads as never written"));
+        return std::unexpected(pages_beyond_the_run(
+            device, page_bytes_, [this](std::uint16_t logical) { return page_bytes_on(logical); },
+            holding_more));
     }
     return checked_bytes();
 }

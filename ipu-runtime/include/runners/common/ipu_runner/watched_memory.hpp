@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -114,15 +115,18 @@ class WatchedMemory {
     // What a run leaves on a tile where it writes `data`.
     static Layout layout_of(std::span<const ipu_sim::ByteRange> data);
 
-    // The first tiles that hold more SRAM than the run's pages on them, each with
-    // everything outside those pages and its pieces as one unwritten piece; none
-    // when the device holds exactly the run's pages.
-    std::vector<WatchedTile> tiles_holding_more(const ipu_sim::Device& device) const;
+    // The bytes of the run's pages on logical tile `logical`.
+    std::uint64_t page_bytes_on(std::uint16_t logical) const;
+
+    // The first tiles that hold more SRAM than the run's pages on them
+    // (unwritten_sram.hpp), each with everything outside those pages and its
+    // pieces as unwritten pieces.
+    std::vector<WatchedTile> tiles_to_read_whole(const ipu_sim::Device& device) const;
 
     // The first chunk of the unwritten pieces of `tiles`, in order, that holds other
     // bytes than never-written ones, as a tile with that one piece; nothing when
     // every byte reads as never written.
-    static std::expected<std::optional<WatchedTile>, RunnerFailure> first_written_chunk(
+    static std::expected<std::optional<WatchedTile>, RunnerFailure> first_written(
         ipu_sim::Device& device, std::span<const WatchedTile> tiles);
 
     // D2H of `inputs`, then of every piece but the unwritten ones (only the
@@ -136,7 +140,8 @@ class WatchedMemory {
 
     std::vector<TileExpectation> expectations_;
     std::vector<WatchedTile> tiles_;
-    std::uint64_t page_bytes_ = 0;  // of the pages of every tile
+    std::map<std::uint16_t, std::size_t> index_of_tile_;  // logical tile to its index
+    std::uint64_t page_bytes_ = 0;                        // of the pages of every tile
 };
 
 }  // namespace ipu_runner

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ipu_runner/runner_main.hpp"
+#include "ipu_sim/device.hpp"
+
+namespace ipu_runner {
+
+// SRAM a run never wrote. The device allocates a tile's SRAM a page at a time
+// (ipu_sim::sram_page_bytes) on the first write into the page, and says how much
+// each tile holds (ipu_sim::Device::resident_bytes). A run that knows the pages it
+// writes into on each tile can so tell that nothing else was written anywhere on
+// the chip without reading it all, and read only the tiles that hold more, to say
+// where.
+
+// The SRAM pages that `ranges` touch, whole, as a merged set (byte_ranges.hpp).
+std::vector<ipu_sim::ByteRange> pages_of(std::span<const ipu_sim::ByteRange> ranges);
+
+// The bytes of the pages a run writes into on a logical tile.
+using PageBytes = std::function<std::uint64_t(std::uint16_t logical)>;
+
+// The first few logical tiles, in order, that hold more SRAM than `pages` gives
+// for them; none when the whole device holds `total` bytes, the sum of `pages`
+// over every tile.
+std::vector<std::uint16_t> tiles_holding_more(const ipu_sim::Device& device, std::uint64_t total,
+                                              const PageBytes& pages);
+
+// The first chunk of `ranges` on logical `tile`, in order, that holds other bytes
+// than never-written ones (ipu_sim::unwritten_sram_fill), read a chunk at a time;
+// nothing when every byte reads as never written. Fails when the device refuses
+// the read.
+std::expected<std::optional<ipu_sim::ByteRange>, RunnerFailure> first_written_chunk(
+    ipu_sim::Device& device, std::uint16_t tile, std::span<const ipu_sim::ByteRange> ranges);
+
+// The failure of a device that holds more SRAM than the run's pages, though every
+// byte outside them reads as never written: "SRAM the run never wrote: tile 5
+// (physical 69, ...) holds 8192 bytes of SRAM pages where the run wrote into 4096,
+// though every byte outside them reads as never written", or with "the device" and
+// the totals when no tile was found.
+RunnerFailure pages_beyond_the_run(const ipu_sim::Device& device, std::uint64_t total,
+                                   const PageBytes& pages,
+                                   std::span<const std::uint16_t> holding_more);
+
+}  // namespace ipu_runner

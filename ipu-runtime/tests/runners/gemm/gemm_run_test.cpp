@@ -104,6 +104,20 @@ TEST(GemmRun, AWrongOutputIsFollowedBackToTheTileWhereItWentWrong) {
     }
 }
 
+// A copy of the operands of product (1,2,2) also lands on the tile with the next
+// physical number, which the product leaves unused: the run fails there.
+TEST(GemmRun, NoTileHoldsSramBeyondWhatTheProductWritesIntoIt) {
+    const GemmPlan plan = *plan_gemm(40);
+    const std::uint16_t product = ipu_runner::physical_tile(plan.product_tile(1, 2, 2));
+    const FaultyRun run =
+        run_with_fault("exchange-receiver:duplicate,tile=" + std::to_string(product), 40);
+    EXPECT_EQ(run.status, ipu_runner::ExitStatus::failed);
+    EXPECT_TRUE(run.line.starts_with("SRAM the run never wrote: first mismatch at tile "))
+        << run.line;
+    EXPECT_NE(run.line.find("(physical " + std::to_string(product + 1) + ", "), std::string::npos)
+        << run.line;
+}
+
 // Faults of the step records, counters and clock a profile is made of: the run
 // ends with the profile's first disagreement (status 1) and writes nothing.
 TEST(GemmRun, ProfileFaultsEndTheRunBeforeTheProfileIsWritten) {

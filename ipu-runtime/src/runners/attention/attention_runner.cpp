@@ -1,5 +1,6 @@
 #include "attention_runner.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,8 +9,10 @@
 #include "attention_inputs.hpp"
 #include "attention_plan.hpp"
 #include "attention_program.hpp"
+#include "ipu_exchange/topology.hpp"
 #include "ipu_runner/device_settings.hpp"
 #include "ipu_runner/tile_io.hpp"
+#include "ipu_runner/unwritten_sram.hpp"
 
 namespace ipu_attention {
 namespace {
@@ -70,8 +73,21 @@ RunnerFailure refused(const AttentionPlan& plan, const AttentionInputs& inputs,
     return RunnerFailure(ipu_runner::ExitStatus::failed, std::move(line));
 }
 
-// Runs one shape and returns its report line.
-std::expected<std::string, RunnerFailure> check_shape(std::size_t index, ipu_sim::Device& device) {
+// Adds the SRAM that `plan` writes into on each logical tile, from address 0 up,
+// to `used`: each block's tile holds the keys, values, query rows and output rows.
+void add_sram_used(const AttentionPlan& plan, std::vector<std::uint64_t>& used) {
+    for (std::uint32_t head = 0; head < plan.shape.head_count(); ++head) {
+        for (std::uint32_t block = 0; block < plan.blocks_per_head(); ++block) {
+            std::uint64_t& bytes = used[plan.tile(head, block)];
+            bytes = std::max<std::uint64_t>(bytes, plan.output_address() + plan.block_bytes(block));
+        }
+    }
+}
+
+// Runs one shape and returns its report line. `used` is the SRAM the shapes so
+// far wrote into on each tile, which may hold nothing else; this one's is added.
+std::expected<std::string, RunnerFailure> check_shape(std::size_t index, ipu_sim::Device& device,
+                                                      std::vector<std::uint64_t>& used) {
     const AttentionInputs inputs = encoder_inputs(index);
     const AttentionShape& shape = inputs.shape;
     const AttentionPlan plan = plan_attention(shape);
@@ -95,6 +111,12 @@ std::expected<std::string, RunnerFailure> check_shape(std::size_t index, ipu_sim
     if (const auto refusal = judge_comparison(plan, comparison)) {
         return Failure(refused(plan, inputs, *refusal, gathered, device));
     }
+    add_sram_used(plan, used);
+    if (auto checked = ipu_runner::check_nothing_past(device, used); !checked) {
+        RunnerFailure failure = std::move(checked.error());
+        failure.line = describe(shape) + ": " + failure.line;
+        return Failure(std::move(failure));
+    }
     return describe(shape) + ": " + describe_comparison(comparison) + ", on " +
            std::to_string(plan.tile_count()) + " tiles, " +
            std::to_string(cycles->end_cycle - cycles->start_cycle) + " cycles";
@@ -104,8 +126,9 @@ std::expected<std::string, RunnerFailure> check_shape(std::size_t index, ipu_sim
 
 ipu_runner::RunnerOutcome run_attention(ipu_sim::Device& device, const ShapeReport& report) {
     const auto shapes = encoder_shapes();
+    std::vector<std::uint64_t> used(ipu_exchange::c600_tile_count, 0);
     for (std::size_t index = 0; index < shapes.size(); ++index) {
-        const auto line = check_shape(index, device);
+        const auto line = check_shape(index, device, used);
         if (!line) {
             return Failure(line.error());
         }

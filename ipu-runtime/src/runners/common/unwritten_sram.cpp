@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "ipu_exchange/c600_sram.hpp"
 #include "ipu_exchange/topology.hpp"
 #include "ipu_runner/byte_ranges.hpp"
+#include "ipu_runner/mismatch.hpp"
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_runner/tile_place.hpp"
 #include "ipu_sim/tile_memory.hpp"
@@ -92,6 +94,48 @@ RunnerFailure pages_beyond_the_run(const ipu_sim::Device& device, std::uint64_t 
     }
     return RunnerFailure(ExitStatus::failed,
                          line + ", though every byte outside them reads as never written");
+}
+
+DeviceStep check_nothing_past(ipu_sim::Device& device, std::span<const std::uint64_t> used) {
+    std::vector<std::uint64_t> pages(ipu_exchange::c600_tile_count, 0);
+    for (std::size_t tile = 0; tile < std::min(used.size(), pages.size()); ++tile) {
+        pages[tile] =
+            std::min<std::uint64_t>((used[tile] + ipu_sim::sram_page_bytes - 1) /
+                                        ipu_sim::sram_page_bytes * ipu_sim::sram_page_bytes,
+                                    ipu_exchange::c600_tile_sram_bytes);
+    }
+    const PageBytes page_bytes = [&](std::uint16_t logical) { return pages[logical]; };
+    const std::uint64_t total = std::accumulate(pages.begin(), pages.end(), std::uint64_t{0});
+    const auto holding_more = tiles_holding_more(device, total, page_bytes);
+    for (const std::uint16_t tile : holding_more) {
+        const ByteRange rest{
+            static_cast<std::uint32_t>(pages[tile]),
+            static_cast<std::uint32_t>(ipu_exchange::c600_tile_sram_bytes - pages[tile])};
+        const auto chunk = first_written_chunk(device, tile, std::span(&rest, 1));
+        if (!chunk) {
+            return std::unexpected(chunk.error());
+        }
+        if (!*chunk) {
+            continue;
+        }
+        const auto actual =
+            device.host_read(physical_tile(tile), (*chunk)->address, (*chunk)->length);
+        if (!actual) {
+            return std::unexpected(RunnerFailure::device(
+                "D2H read of " + tile_place(tile) + " at " + ipu_text::hex_text((*chunk)->address),
+                actual.error()));
+        }
+        const std::vector<std::uint8_t> never_written((*chunk)->length,
+                                                      ipu_sim::unwritten_sram_fill);
+        if (auto mismatch = first_mismatch("SRAM the run never wrote", tile, (*chunk)->address,
+                                           never_written, *actual)) {
+            return std::unexpected(RunnerFailure(*mismatch));
+        }
+    }
+    if (device.resident_bytes() != total) {
+        return std::unexpected(pages_beyond_the_run(device, total, page_bytes, holding_more));
+    }
+    return {};
 }
 
 }  // namespace ipu_runner

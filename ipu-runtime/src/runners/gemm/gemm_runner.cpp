@@ -1,6 +1,5 @@
 #include "gemm_runner.hpp"
 
-#include <numeric>
 #include <vector>
 
 #include "cycle_profile.hpp"
@@ -9,16 +8,12 @@
 #include "gemm_matrices.hpp"
 #include "gemm_program.hpp"
 #include "gemm_result_check.hpp"
-#include "ipu_exchange/c600_sram.hpp"
 #include "ipu_exchange/topology.hpp"
 #include "ipu_runner/device_settings.hpp"
-#include "ipu_runner/mismatch.hpp"
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_runner/tile_io.hpp"
-#include "ipu_runner/tile_place.hpp"
 #include "ipu_runner/unwritten_sram.hpp"
 #include "ipu_runner_contract/names.hpp"
-#include "ipu_sim/tile_memory.hpp"
 #include "profile_check.hpp"
 
 namespace ipu_gemm {
@@ -101,10 +96,10 @@ ipu_runner::DeviceStep check_sram_block(const GemmPlan& plan, const GemmInputs& 
     return {};
 }
 
-// The SRAM pages the product writes into on a logical tile, all from address 0:
-// its operands and partial on a product tile, the received partials and the sum
-// too on an output tile, nothing on any other.
-std::vector<std::uint64_t> page_bytes_used(const GemmPlan& plan) {
+// The SRAM the product writes into on each logical tile, all from address 0: its
+// operands and partial on a product tile, the received partials and the sum too on
+// an output tile, nothing on any other.
+std::vector<std::uint64_t> sram_used(const GemmPlan& plan) {
     std::vector<std::uint64_t> used(ipu_exchange::c600_tile_count, 0);
     for (std::uint32_t i = 0; i < plan.grid; ++i) {
         for (std::uint32_t j = 0; j < plan.grid; ++j) {
@@ -114,47 +109,7 @@ std::vector<std::uint64_t> page_bytes_used(const GemmPlan& plan) {
             used[plan.output_tile({i, j})] = plan.output_tile_bytes();
         }
     }
-    for (std::uint64_t& bytes : used) {
-        bytes = (bytes + ipu_sim::sram_page_bytes - 1) / ipu_sim::sram_page_bytes *
-                ipu_sim::sram_page_bytes;
-    }
     return used;
-}
-
-// After the product: no tile holds SRAM beyond the pages it writes into.
-ipu_runner::DeviceStep check_unwritten_sram(const GemmPlan& plan, ipu_sim::Device& device) {
-    const std::vector<std::uint64_t> used = page_bytes_used(plan);
-    const ipu_runner::PageBytes pages = [&](std::uint16_t logical) { return used[logical]; };
-    const std::uint64_t total = std::accumulate(used.begin(), used.end(), std::uint64_t{0});
-    const auto holding_more = ipu_runner::tiles_holding_more(device, total, pages);
-    for (const std::uint16_t tile : holding_more) {
-        const ipu_sim::ByteRange rest{
-            static_cast<std::uint32_t>(used[tile]),
-            static_cast<std::uint32_t>(ipu_exchange::c600_tile_sram_bytes - used[tile])};
-        const auto chunk = ipu_runner::first_written_chunk(device, tile, std::span(&rest, 1));
-        if (!chunk) {
-            return Failure(chunk.error());
-        }
-        if (!*chunk) {
-            continue;
-        }
-        const auto actual =
-            device.host_read(ipu_runner::physical_tile(tile), (*chunk)->address, (*chunk)->length);
-        if (!actual) {
-            return Failure(RunnerFailure::device("D2H read of " + ipu_runner::tile_place(tile),
-                                                 actual.error()));
-        }
-        const std::vector<std::uint8_t> never_written((*chunk)->length,
-                                                      ipu_sim::unwritten_sram_fill);
-        if (auto mismatch = ipu_runner::first_mismatch("SRAM the run never wrote", tile,
-                                                       (*chunk)->address, never_written, *actual)) {
-            return Failure(RunnerFailure(*mismatch));
-        }
-    }
-    if (device.resident_bytes() != total) {
-        return Failure(ipu_runner::pages_beyond_the_run(device, total, pages, holding_more));
-    }
-    return {};
 }
 
 // The profile lists every tile in logical order. It is checked against the
@@ -253,7 +208,7 @@ ipu_runner::RunnerOutcome run_gemm(const GemmSettings& settings, ipu_sim::Device
             return Failure(std::move(checked.error()));
         }
     }
-    if (auto checked = check_unwritten_sram(plan, device); !checked) {
+    if (auto checked = ipu_runner::check_nothing_past(device, sram_used(plan)); !checked) {
         return Failure(std::move(checked.error()));
     }
     if (profile) {

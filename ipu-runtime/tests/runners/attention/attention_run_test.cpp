@@ -104,5 +104,21 @@ TEST(AttentionRun, AWrongOutputIsFollowedBackToTheTileWhereItWentWrong) {
     }
 }
 
+// The keys and values multicast to the second query block's tile of the first
+// shape also land on the tile with the next physical number, which no shape uses.
+TEST(AttentionRun, NoTileHoldsSramBeyondWhatTheShapesWroteIntoIt) {
+    const AttentionPlan plan = plan_attention(encoder_shapes()[0]);
+    const std::uint16_t second = ipu_runner::physical_tile(plan.tile(0, 1));
+    const FaultyRun run = run_with_fault(
+        "exchange-receiver:duplicate,tile=" + std::to_string(second),
+        [](ipu_sim::Device& device) { return run_attention(device, [](const std::string&) {}); });
+    EXPECT_EQ(run.status, ExitStatus::failed);
+    EXPECT_TRUE(run.line.starts_with(describe(encoder_shapes()[0]) +
+                                     ": SRAM the run never wrote: first mismatch at tile "))
+        << run.line;
+    EXPECT_NE(run.line.find("(physical " + std::to_string(second + 1) + ", "), std::string::npos)
+        << run.line;
+}
+
 }  // namespace
 }  // namespace ipu_attention

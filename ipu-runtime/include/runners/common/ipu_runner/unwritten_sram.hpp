@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ipu_runner/runner_main.hpp"
+#include "ipu_runner/tile_io.hpp"
 #include "ipu_sim/device.hpp"
 
 namespace ipu_runner {
@@ -47,5 +48,12 @@ std::expected<std::optional<ipu_sim::ByteRange>, RunnerFailure> first_written_ch
 RunnerFailure pages_beyond_the_run(const ipu_sim::Device& device, std::uint64_t total,
                                    const PageBytes& pages,
                                    std::span<const std::uint16_t> holding_more);
+
+// After a run that writes into SRAM from address 0 up on each tile: `used[t]`
+// bytes on logical tile t, none on a tile past the end of `used`. No tile may
+// hold a page past those bytes. The first byte of the first few tiles that hold
+// more that reads as written fails as "SRAM the run never wrote" (mismatch.hpp);
+// pages held all the same fail as pages_beyond_the_run() says.
+DeviceStep check_nothing_past(ipu_sim::Device& device, std::span<const std::uint64_t> used);
 
 }  // namespace ipu_runner

@@ -143,27 +143,28 @@ TEST(WatchedMemory, ComparesTheDataBeforeTheSentinelsAndSaysWhereStrayBytesBelon
         << both.error().line;
 }
 
+// The failure line of a check of the run after it also wrote `extra`.
+std::string line_after_writing(const TileExpectation& extra) {
+    Watched run = watched_run();
+    const WatchedMemory watched(run.expectations);
+    write_run(run, watched, extra);
+    const auto checked = watched.check(run.device, {});
+    return checked ? "" : checked.error().line;
+}
+
 TEST(WatchedMemory, NoTileMayHoldAPageOfSramBeyondTheRunsOwn) {
     // Tile 1471's first 8 bytes land on tile 700 too: the line says where they belong.
-    Watched copied = watched_run();
-    const WatchedMemory watched(copied.expectations);
-    write_run(copied, watched, {"", 700, 0x60000, pattern_bytes({1, 1471}, 0x60000, 8)});
-    const auto copy = watched.check(copied.device, {});
-    ASSERT_FALSE(copy.has_value());
-    EXPECT_TRUE(copy.error().line.starts_with(
-        "SRAM the run never wrote: first mismatch at tile 700 (physical "))
-        << copy.error().line;
-    EXPECT_TRUE(copy.error().line.ends_with(
+    const std::string copy =
+        line_after_writing({"", 700, 0x60000, pattern_bytes({1, 1471}, 0x60000, 8)});
+    EXPECT_TRUE(copy.starts_with("SRAM the run never wrote: first mismatch at tile 700 (physical "))
+        << copy;
+    EXPECT_TRUE(copy.ends_with(
         "; these bytes belong on tile 1471 (physical 63, row 0 column 61 lane 1) at address "
         "0x60000"))
-        << copy.error().line;
+        << copy;
 
     // A write whose bytes read as never written still takes a page.
-    Watched unseen = watched_run();
-    write_run(unseen, watched, {"", 700, 0x2000, {ipu_sim::unwritten_sram_fill}});
-    const auto page = watched.check(unseen.device, {});
-    ASSERT_FALSE(page.has_value());
-    EXPECT_EQ(page.error().line,
+    EXPECT_EQ(line_after_writing({"", 700, 0x2000, {ipu_sim::unwritten_sram_fill}}),
               "SRAM the run never wrote: " + tile_place(700) +
                   " holds 4096 bytes of SRAM pages where the run wrote into 0, though every "
                   "byte outside them reads as never written");

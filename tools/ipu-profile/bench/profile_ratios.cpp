@@ -77,8 +77,9 @@ std::uint64_t traverse(Profile::Reader root) {
 }
 
 // Fresh memory for `bytes`, from the system as any heap gets a block of this size:
-// an anonymous mapping, on 4 KiB pages unless `large_pages` asks for 2 MiB ones, as
-// a heap of large pages does. Never freed: the child ends after using it.
+// an anonymous mapping, on the system's pages (4 KiB where transparent huge pages
+// come only when asked for, as on our machines) unless `large_pages` asks for 2 MiB
+// ones, as a heap of large pages does. Never freed: the child ends after using it.
 kj::ArrayPtr<capnp::word> fresh_words(std::size_t bytes, bool large_pages) {
     constexpr std::size_t large_page = 2 << 20;
     const std::size_t mapped = bytes + large_page;

@@ -56,7 +56,7 @@ std::vector<std::uint16_t> tiles_holding_more(const ipu_sim::Device& device, std
     return tiles;
 }
 
-std::expected<std::optional<ByteRange>, RunnerFailure> first_written_chunk(
+std::expected<std::optional<ReadChunk>, RunnerFailure> first_written_chunk(
     ipu_sim::Device& device, std::uint16_t tile, std::span<const ByteRange> ranges) {
     static const std::vector<std::uint8_t> never_written(chunk_bytes, ipu_sim::unwritten_sram_fill);
     std::vector<std::uint8_t> bytes;
@@ -72,7 +72,7 @@ std::expected<std::optional<ByteRange>, RunnerFailure> first_written_chunk(
                     done.error()));
             }
             if (std::memcmp(bytes.data(), never_written.data(), bytes.size()) != 0) {
-                return chunk;
+                return ReadChunk{chunk, std::move(bytes)};
             }
         }
     }
@@ -99,10 +99,9 @@ RunnerFailure pages_beyond_the_run(const ipu_sim::Device& device, std::uint64_t 
 DeviceStep check_nothing_past(ipu_sim::Device& device, std::span<const std::uint64_t> used) {
     std::vector<std::uint64_t> pages(ipu_exchange::c600_tile_count, 0);
     for (std::size_t tile = 0; tile < std::min(used.size(), pages.size()); ++tile) {
-        pages[tile] =
-            std::min<std::uint64_t>((used[tile] + ipu_sim::sram_page_bytes - 1) /
-                                        ipu_sim::sram_page_bytes * ipu_sim::sram_page_bytes,
-                                    ipu_exchange::c600_tile_sram_bytes);
+        const ByteRange from_zero{0, static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                         used[tile], ipu_exchange::c600_tile_sram_bytes))};
+        pages[tile] = total_bytes(pages_of(std::span(&from_zero, 1)));
     }
     const PageBytes page_bytes = [&](std::uint16_t logical) { return pages[logical]; };
     const std::uint64_t total = std::accumulate(pages.begin(), pages.end(), std::uint64_t{0});
@@ -118,17 +117,11 @@ DeviceStep check_nothing_past(ipu_sim::Device& device, std::span<const std::uint
         if (!*chunk) {
             continue;
         }
-        const auto actual =
-            device.host_read(physical_tile(tile), (*chunk)->address, (*chunk)->length);
-        if (!actual) {
-            return std::unexpected(RunnerFailure::device(
-                "D2H read of " + tile_place(tile) + " at " + ipu_text::hex_text((*chunk)->address),
-                actual.error()));
-        }
-        const std::vector<std::uint8_t> never_written((*chunk)->length,
+        const std::vector<std::uint8_t> never_written((*chunk)->range.length,
                                                       ipu_sim::unwritten_sram_fill);
-        if (auto mismatch = first_mismatch("SRAM the run never wrote", tile, (*chunk)->address,
-                                           never_written, *actual)) {
+        if (auto mismatch =
+                first_mismatch("SRAM the run never wrote", tile, (*chunk)->range.address,
+                               never_written, (*chunk)->bytes)) {
             return std::unexpected(RunnerFailure(*mismatch));
         }
     }

@@ -285,7 +285,7 @@ WatchedMemory::first_written(ipu_sim::Device& device, std::span<const WatchedTil
             return std::unexpected(chunk.error());
         }
         if (*chunk) {
-            return WatchedTile{tile.tile, {{**chunk, Piece::Kind::unwritten, 0}}, {}};
+            return WatchedTile{tile.tile, {{(*chunk)->range, Piece::Kind::unwritten, 0}}, {}};
         }
     }
     return std::nullopt;

@@ -33,11 +33,17 @@ using PageBytes = std::function<std::uint64_t(std::uint16_t logical)>;
 std::vector<std::uint16_t> tiles_holding_more(const ipu_sim::Device& device, std::uint64_t total,
                                               const PageBytes& pages);
 
+// A chunk of SRAM that a check read, and its bytes.
+struct ReadChunk {
+    ipu_sim::ByteRange range;
+    std::vector<std::uint8_t> bytes;
+};
+
 // The first chunk of `ranges` on logical `tile`, in order, that holds other bytes
 // than never-written ones (ipu_sim::unwritten_sram_fill), read a chunk at a time;
 // nothing when every byte reads as never written. Fails when the device refuses
 // the read.
-std::expected<std::optional<ipu_sim::ByteRange>, RunnerFailure> first_written_chunk(
+std::expected<std::optional<ReadChunk>, RunnerFailure> first_written_chunk(
     ipu_sim::Device& device, std::uint16_t tile, std::span<const ipu_sim::ByteRange> ranges);
 
 // The failure of a device that holds more SRAM than the run's pages, though every

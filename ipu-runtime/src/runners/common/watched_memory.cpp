@@ -132,10 +132,9 @@ std::uint64_t WatchedMemory::page_bytes_on(std::uint16_t logical) const {
 }
 
 std::vector<WatchedMemory::WatchedTile> WatchedMemory::tiles_to_read_whole(
-    const ipu_sim::Device& device) const {
+    std::span<const std::uint16_t> tiles) const {
     std::vector<WatchedTile> more;
-    const PageBytes pages = [this](std::uint16_t logical) { return page_bytes_on(logical); };
-    for (const std::uint16_t logical : tiles_holding_more(device, page_bytes_, pages)) {
+    for (const std::uint16_t logical : tiles) {
         WatchedTile tile{logical, {}, {}};
         std::vector<ByteRange> known;
         if (const auto found = index_of_tile_.find(logical); found != index_of_tile_.end()) {
@@ -302,7 +301,9 @@ std::expected<std::size_t, RunnerFailure> WatchedMemory::check(
     }
     // What the run never wrote is only read in chunks, and read back with the rest
     // once a chunk differs, to say where its bytes belong.
-    const std::vector<WatchedTile> more = tiles_to_read_whole(device);
+    const PageBytes pages = [this](std::uint16_t logical) { return page_bytes_on(logical); };
+    const std::vector<std::uint16_t> holding_more = tiles_holding_more(device, page_bytes_, pages);
+    const std::vector<WatchedTile> more = tiles_to_read_whole(holding_more);
     for (const std::span<const WatchedTile> tiles : {std::span(tiles_), std::span(more)}) {
         const auto written = first_written(device, tiles);
         if (!written) {
@@ -320,13 +321,7 @@ std::expected<std::size_t, RunnerFailure> WatchedMemory::check(
         }
     }
     if (device.resident_bytes() != page_bytes_) {
-        std::vector<std::uint16_t> holding_more;
-        for (const WatchedTile& tile : more) {
-            holding_more.push_back(tile.tile);
-        }
-        return std::unexpected(pages_beyond_the_run(
-            device, page_bytes_, [this](std::uint16_t logical) { return page_bytes_on(logical); },
-            holding_more));
+        return std::unexpected(pages_beyond_the_run(device, page_bytes_, pages, holding_more));
     }
     return checked_bytes();
 }

@@ -118,10 +118,10 @@ class WatchedMemory {
     // The bytes of the run's pages on logical tile `logical`.
     std::uint64_t page_bytes_on(std::uint16_t logical) const;
 
-    // The first tiles that hold more SRAM than the run's pages on them
-    // (unwritten_sram.hpp), each with everything outside those pages and its
-    // pieces as unwritten pieces.
-    std::vector<WatchedTile> tiles_to_read_whole(const ipu_sim::Device& device) const;
+    // Logical `tiles` that hold more SRAM than the run's pages on them
+    // (tiles_holding_more(), unwritten_sram.hpp), each with everything outside
+    // those pages and its pieces as unwritten pieces.
+    std::vector<WatchedTile> tiles_to_read_whole(std::span<const std::uint16_t> tiles) const;
 
     // The first chunk of the unwritten pieces of `tiles`, in order, that holds other
     // bytes than never-written ones, as a tile with that one piece; nothing when

@@ -251,8 +251,7 @@ std::optional<std::vector<Measured>> measure_in_turns(const std::vector<Command>
 
 struct Row {
     std::string what;
-    std::vector<std::string> argv;
-    std::vector<std::string> environment;
+    Command command;
     double time_goal;        // at most this multiple of the baseline's time
     double peak_goal_mib;    // at most this peak, 0 when the row has none
     std::string output;      // the file the command writes, empty when none
@@ -298,37 +297,32 @@ int compare(int runs, const fs::path& dir, const char* self) {
     const Command bare_large_pages{{self, "--bare-large-pages", path}, {}};
     const std::vector<Row> rows = {
         {"ProfileReport::read",
-         {self, "--report", path},
-         {},
+         {{self, "--report", path}, {}},
          1.3,
          1.05 * (file_mib + report_mib),
          "",
          0},
         {"ProfileReport::read, 4 KiB pages",
-         {self, "--report", path},
-         {"MIMALLOC_LARGE_OS_PAGES=0"},
+         {{self, "--report", path}, {"MIMALLOC_LARGE_OS_PAGES=0"}},
          0,
          0,
          "",
          0},
-        {"ipu-profile summary", {tool, "summary", path}, {}, 1.2, file_mib + 64, "", 0},
+        {"ipu-profile summary", {{tool, "summary", path}, {}}, 1.2, file_mib + 64, "", 0},
         {"ipu-profile html",
-         {tool, "html", path, "-o", out("page.html")},
-         {},
+         {{tool, "html", path, "-o", out("page.html")}, {}},
          1.2,
          file_mib + 64,
          out("page.html"),
          10},
         {"ipu-profile csv",
-         {tool, "csv", path, "-o", out("samples.csv")},
-         {},
+         {{tool, "csv", path, "-o", out("samples.csv")}, {}},
          2.0,
          file_mib + 64,
          "",
          0},
         {"ipu-profile trace",
-         {tool, "trace", path, "-o", out("trace.pftrace")},
-         {},
+         {{tool, "trace", path, "-o", out("trace.pftrace")}, {}},
          2.0,
          file_mib + 64,
          out("trace.pftrace"),
@@ -349,8 +343,7 @@ int compare(int runs, const fs::path& dir, const char* self) {
     std::string lines;
     int failures = 0;
     for (const Row& row : rows) {
-        const auto figures =
-            measure_in_turns({bare, bare_large_pages, {row.argv, row.environment}}, runs);
+        const auto figures = measure_in_turns({bare, bare_large_pages, row.command}, runs);
         if (!figures) {
             lines += "| " + row.what + " | failed | | | | | | | | | |\n";
             ++failures;

@@ -11,20 +11,19 @@ add_library(ipu_runner
   src/runners/common/tile_image.cpp
   src/runners/common/mismatch.cpp
   src/runners/common/mismatch_clues.cpp
-  src/runners/common/parsers.cpp
   src/runners/common/pattern.cpp
   src/runners/common/pattern_codelet.cpp
   src/runners/common/program_timeline.cpp
   src/runners/common/read_back.cpp
   src/runners/common/runner_main.cpp
-  src/runners/common/settings.cpp
   src/runners/common/tile_io.cpp
   src/runners/common/tile_place.cpp
   src/runners/common/unwritten_sram.cpp
   src/runners/common/watched_memory.cpp
 )
 target_include_directories(ipu_runner PUBLIC include/runners/common)
-target_link_libraries(ipu_runner PUBLIC ipu_exchange ipu_runner_contract ipu_sim PRIVATE ipu_text)
+target_link_libraries(ipu_runner PUBLIC ipu_exchange ipu_runner_contract ipu_settings ipu_sim
+  PRIVATE ipu_text)
 quillmesh_warnings(ipu_runner)
 
 quillmesh_test(ipu_runner_tests
@@ -36,11 +35,9 @@ quillmesh_test(ipu_runner_tests
     tests/runners/common/device_settings_test.cpp
     tests/runners/common/mismatch_clues_test.cpp
     tests/runners/common/mismatch_test.cpp
-    tests/runners/common/parsers_test.cpp
     tests/runners/common/pattern_test.cpp
     tests/runners/common/program_timeline_test.cpp
     tests/runners/common/physical_tile_test.cpp
-    tests/runners/common/settings_test.cpp
     tests/runners/common/tile_io_test.cpp
     tests/runners/common/watched_memory_test.cpp
     tests/runners/common/runner_main_test.cpp

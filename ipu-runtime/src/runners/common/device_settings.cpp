@@ -9,16 +9,18 @@
 namespace ipu_runner {
 
 namespace contract = ipu_runner_contract;
+using ipu_settings::Setting;
+using ipu_settings::SettingError;
 namespace {
 
 Setting<ipu_sim::HostWriteJitter> host_write_jitter_setting() {
     const auto max_us =
-        decimal_setting(contract::host_write_jitter_max_us, max_host_write_jitter_us);
+        ipu_settings::decimal_setting(contract::host_write_jitter_max_us, max_host_write_jitter_us);
     if (!max_us) {
         return std::unexpected(max_us.error());
     }
-    const auto seed =
-        number_setting(contract::host_write_jitter_seed, std::numeric_limits<std::uint64_t>::max());
+    const auto seed = ipu_settings::number_setting(contract::host_write_jitter_seed,
+                                                   std::numeric_limits<std::uint64_t>::max());
     if (!seed) {
         return std::unexpected(seed.error());
     }
@@ -29,7 +31,7 @@ Setting<ipu_sim::HostWriteJitter> host_write_jitter_setting() {
 }
 
 Setting<std::optional<ipu_sim::FaultSpec>> fault_setting() {
-    const std::optional<std::string> text = read_variable(contract::sim_fault);
+    const std::optional<std::string> text = ipu_settings::read_variable(contract::sim_fault);
     if (!text) {
         return std::nullopt;
     }
@@ -59,8 +61,8 @@ Setting<ipu_sim::DeviceConfig> device_config_setting() {
     return ipu_sim::DeviceConfig{
         .jitter = *jitter,
         .fault = *fault,
-        .fault_activation_file =
-            read_variable(contract::sim_fault_activation_file).value_or(std::string{}),
+        .fault_activation_file = ipu_settings::read_variable(contract::sim_fault_activation_file)
+                                     .value_or(std::string{}),
     };
 }
 

@@ -132,8 +132,8 @@ ipu_runner::DeviceStep write_cycle_profile(const GemmPlan& plan, const ipu_sim::
     }
     const auto committed = file.commit(*report);
     if (!committed) {
-        return Failure(RunnerFailure(ipu_runner::SettingError{ipu_runner_contract::profile_output,
-                                                              file.target(), committed.error()}));
+        return Failure(RunnerFailure(ipu_settings::SettingError{ipu_runner_contract::profile_output,
+                                                                file.target(), committed.error()}));
     }
     return {};
 }
@@ -169,7 +169,7 @@ std::expected<std::optional<PendingProfileFile>, RunnerFailure> open_profile_fil
     }
     auto file = PendingProfileFile::create(*settings.profile_output);
     if (!file) {
-        return Failure(RunnerFailure(ipu_runner::SettingError{
+        return Failure(RunnerFailure(ipu_settings::SettingError{
             ipu_runner_contract::profile_output, *settings.profile_output, file.error()}));
     }
     return std::optional<PendingProfileFile>(std::move(*file));

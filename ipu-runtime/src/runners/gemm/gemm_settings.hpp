@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "gemm_plan.hpp"
-#include "ipu_runner/settings.hpp"
+#include "ipu_settings/settings.hpp"
 
 namespace ipu_gemm {
 
@@ -31,6 +31,6 @@ std::expected<BlockCoordinate, std::string> parse_block_coordinate(std::string_v
 
 // Reads and checks the three variables, in the order listed above; the first
 // unusable one is the error, naming the variable and its value.
-ipu_runner::Setting<GemmSettings> gemm_settings_from_environment();
+ipu_settings::Setting<GemmSettings> gemm_settings_from_environment();
 
 }  // namespace ipu_gemm

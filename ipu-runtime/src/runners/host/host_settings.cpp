@@ -12,8 +12,8 @@ namespace contract = ipu_runner_contract;
 namespace {
 
 using ipu_exchange::c600_tile_sram_bytes;
-using ipu_runner::setting_conflict;
-using ipu_runner::SettingError;
+using ipu_settings::setting_conflict;
+using ipu_settings::SettingError;
 
 // Each relayed tile needs a partner outside the list of tiles.
 constexpr std::size_t max_relayed_tiles = ipu_exchange::c600_tile_count / 2;
@@ -26,7 +26,7 @@ struct Switches {
     bool compute_relay;
 };
 
-ipu_runner::Setting<Switches> read_switches() {
+ipu_settings::Setting<Switches> read_switches() {
     Switches switches{};
     const std::pair<const char*, bool*> table[] = {
         {contract::host_test_d2h_only, &switches.d2h_only},
@@ -36,7 +36,7 @@ ipu_runner::Setting<Switches> read_switches() {
         {contract::host_test_compute_relay, &switches.compute_relay},
     };
     for (const auto& [variable, on] : table) {
-        const auto value = ipu_runner::switch_setting(variable);
+        const auto value = ipu_settings::switch_setting(variable);
         if (!value) {
             return std::unexpected(value.error());
         }
@@ -45,12 +45,12 @@ ipu_runner::Setting<Switches> read_switches() {
     return switches;
 }
 
-ipu_runner::Setting<std::vector<std::uint16_t>> read_tiles() {
-    const auto tile = ipu_runner::tile_setting(contract::host_test_tile);
+ipu_settings::Setting<std::vector<std::uint16_t>> read_tiles() {
+    const auto tile = ipu_settings::tile_setting(contract::host_test_tile);
     if (!tile) {
         return std::unexpected(tile.error());
     }
-    auto tiles = ipu_runner::tile_list_setting(contract::host_test_tiles);
+    auto tiles = ipu_settings::tile_list_setting(contract::host_test_tiles);
     if (!tiles) {
         return std::unexpected(tiles.error());
     }
@@ -66,17 +66,18 @@ ipu_runner::Setting<std::vector<std::uint16_t>> read_tiles() {
 
 }  // namespace
 
-ipu_runner::Setting<HostSettings> read_host_settings() {
+ipu_settings::Setting<HostSettings> read_host_settings() {
     auto tiles = read_tiles();
     if (!tiles) {
         return std::unexpected(tiles.error());
     }
-    const auto bytes = ipu_runner::decimal_setting(contract::host_test_bytes, c600_tile_sram_bytes);
+    const auto bytes =
+        ipu_settings::decimal_setting(contract::host_test_bytes, c600_tile_sram_bytes);
     if (!bytes) {
         return std::unexpected(bytes.error());
     }
     const auto address =
-        ipu_runner::number_setting(contract::host_test_address, c600_tile_sram_bytes - 1);
+        ipu_settings::number_setting(contract::host_test_address, c600_tile_sram_bytes - 1);
     if (!address) {
         return std::unexpected(address.error());
     }

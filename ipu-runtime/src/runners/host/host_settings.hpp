@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ipu_runner/settings.hpp"
+#include "ipu_settings/settings.hpp"
 
 namespace ipu_host_runner {
 
@@ -46,6 +46,6 @@ inline constexpr std::uint64_t max_total_bytes = 32ull << 20;
 // bytes, a range past the end of SRAM, more data than max_total_bytes, more than
 // 736 tiles when each needs a relay partner, and INITIALIZED_EXCHANGE without an
 // exchange to initialize for.
-ipu_runner::Setting<HostSettings> read_host_settings();
+ipu_settings::Setting<HostSettings> read_host_settings();
 
 }  // namespace ipu_host_runner

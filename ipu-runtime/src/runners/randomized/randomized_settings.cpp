@@ -8,9 +8,9 @@ namespace ipu_randomized_runner {
 
 namespace contract = ipu_runner_contract;
 
-ipu_runner::Setting<std::uint64_t> read_random_seed() {
-    const auto seed = ipu_runner::decimal_setting(contract::random_seed,
-                                                  std::numeric_limits<std::uint64_t>::max());
+ipu_settings::Setting<std::uint64_t> read_random_seed() {
+    const auto seed = ipu_settings::decimal_setting(contract::random_seed,
+                                                    std::numeric_limits<std::uint64_t>::max());
     if (!seed) {
         return std::unexpected(seed.error());
     }

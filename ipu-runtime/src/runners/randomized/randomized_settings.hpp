@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ipu_runner/settings.hpp"
+#include "ipu_settings/settings.hpp"
 
 namespace ipu_randomized_runner {
 
@@ -10,6 +10,6 @@ namespace ipu_randomized_runner {
 inline constexpr std::uint64_t default_seed = 0x5155494c4c4d4553;
 
 // IPU_RANDOM_SEED: an unsigned 64-bit decimal number.
-ipu_runner::Setting<std::uint64_t> read_random_seed();
+ipu_settings::Setting<std::uint64_t> read_random_seed();
 
 }  // namespace ipu_randomized_runner

@@ -26,7 +26,7 @@ const std::string not_a_fault =
     "sram-address-alias, compute-bit-flip, skipped-sync, fp16-accumulation, "
     "profile-missing-tile, profile-missing-kind, profile-zero-clock";
 
-Setting<ipu_sim::DeviceConfig> config_for(const Variables& variables) {
+ipu_settings::Setting<ipu_sim::DeviceConfig> config_for(const Variables& variables) {
     const ScopedEnvironment environment(variables, device_variables);
     return device_config_setting();
 }

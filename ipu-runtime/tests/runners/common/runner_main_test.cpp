@@ -32,7 +32,8 @@ TEST(RunnerMain, EachEndingGivesItsStatusAndOneLine) {
          {0, "ipu-test-e2e: moved 64 bytes\n", ""}},
         {"bad setting",
          [] {
-             return RunnerOutcome(std::unexpected(SettingError{"IPU_X", "q", "empty"}));
+             return RunnerOutcome(
+                 std::unexpected(ipu_settings::SettingError{"IPU_X", "q", "empty"}));
          },
          {2, "", "ipu-test-e2e: IPU_X=\"q\": empty\n"}},
         {"mismatch",

@@ -20,7 +20,7 @@ const std::vector<std::string> all_variables = {
     "IPU_HOST_TEST_COMPUTE_RELAY",
 };
 
-ipu_runner::Setting<HostSettings> read_with(const Variables& variables) {
+ipu_settings::Setting<HostSettings> read_with(const Variables& variables) {
     const test_support::ScopedEnvironment environment(variables, all_variables);
     return read_host_settings();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ipu_runner/settings.hpp"
+#include "ipu_settings/settings.hpp"
 #include "ipu_sim/device.hpp"
 #include "ipu_sim/device_config.hpp"
 
@@ -18,9 +18,9 @@ inline constexpr std::uint64_t max_host_write_jitter_us = 4'294'967'294;
 // - IPU_SIM_FAULT: a fault's catalogue name (ipu_sim::fault_name); absent means
 //   none. Refused with a problem that lists the catalogue.
 // The first refused setting is the error. Fault reports go to standard error.
-Setting<ipu_sim::DeviceConfig> device_config_setting();
+ipu_settings::Setting<ipu_sim::DeviceConfig> device_config_setting();
 
 // A fresh device configured by device_config_setting().
-Setting<ipu_sim::Device> open_device();
+ipu_settings::Setting<ipu_sim::Device> open_device();
 
 }  // namespace ipu_runner

@@ -8,7 +8,7 @@
 
 #include "ipu_exchange/exchange_error.hpp"
 #include "ipu_runner/mismatch.hpp"
-#include "ipu_runner/settings.hpp"
+#include "ipu_settings/settings.hpp"
 
 namespace ipu_runner {
 
@@ -28,7 +28,7 @@ struct RunnerFailure {
     RunnerFailure(ExitStatus failure_status, std::string failure_line)
         : status(failure_status), line(std::move(failure_line)) {}
     // Bad setting, status 2.
-    RunnerFailure(const SettingError& error)
+    RunnerFailure(const ipu_settings::SettingError& error)
         : RunnerFailure(ExitStatus::bad_setting, error.line()) {}
     // Wrong result, status 1.
     RunnerFailure(const Mismatch& mismatch) : RunnerFailure(ExitStatus::failed, mismatch.line()) {}

@@ -1,10 +1,10 @@
-#include "ipu_runner/parsers.hpp"
+#include "ipu_settings/parsers.hpp"
 
 #include <algorithm>
 
 #include "ipu_exchange/topology.hpp"
 
-namespace ipu_runner {
+namespace ipu_settings {
 namespace {
 
 constexpr std::uint16_t last_tile = ipu_exchange::c600_tile_count - 1;
@@ -125,4 +125,4 @@ std::expected<std::vector<std::uint16_t>, std::string> parse_tile_list(std::stri
     }
 }
 
-}  // namespace ipu_runner
+}  // namespace ipu_settings

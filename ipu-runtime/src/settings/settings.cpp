@@ -1,11 +1,11 @@
-#include "ipu_runner/settings.hpp"
+#include "ipu_settings/settings.hpp"
 
 #include <cstdlib>
 
-#include "ipu_runner/parsers.hpp"
+#include "ipu_settings/parsers.hpp"
 #include "ipu_text/debug_text.hpp"
 
-namespace ipu_runner {
+namespace ipu_settings {
 namespace {
 
 constexpr std::size_t shown_value_bytes = 160;
@@ -80,4 +80,4 @@ SettingError setting_conflict(const std::string& name, std::string problem) {
     return SettingError{name, read_variable(name).value_or(""), std::move(problem)};
 }
 
-}  // namespace ipu_runner
+}  // namespace ipu_settings

@@ -1,11 +1,11 @@
-#include "ipu_runner/parsers.hpp"
+#include "ipu_settings/parsers.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
-namespace ipu_runner {
+namespace ipu_settings {
 namespace {
 
 constexpr std::uint64_t u64_max = std::numeric_limits<std::uint64_t>::max();
@@ -127,4 +127,4 @@ TEST(Parsers, TileListTakesEveryTileOnce) {
 }
 
 }  // namespace
-}  // namespace ipu_runner
+}  // namespace ipu_settings

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ipu_runner {
+namespace ipu_settings {
 
 // Strict parsers for the texts that runners receive in their settings. Each
 // returns the value, or a short phrase saying why the text was refused (for
@@ -38,4 +38,4 @@ std::expected<std::uint16_t, std::string> parse_tile(std::string_view text);
 // each appearing once; the order of the text is kept.
 std::expected<std::vector<std::uint16_t>, std::string> parse_tile_list(std::string_view text);
 
-}  // namespace ipu_runner
+}  // namespace ipu_settings

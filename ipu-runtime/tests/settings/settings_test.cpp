@@ -1,10 +1,10 @@
-#include "ipu_runner/settings.hpp"
+#include "ipu_settings/settings.hpp"
 
 #include <gtest/gtest.h>
 
 #include "test_support/scoped_environment.hpp"
 
-namespace ipu_runner {
+namespace ipu_settings {
 namespace {
 
 using test_support::ScopedEnvironment;
@@ -67,4 +67,4 @@ TEST(Settings, ConflictShowsTheValueAsGiven) {
 }
 
 }  // namespace
-}  // namespace ipu_runner
+}  // namespace ipu_settings

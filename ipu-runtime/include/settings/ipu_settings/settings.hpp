@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ipu_runner {
+namespace ipu_settings {
 
 // A setting that a runner cannot use: the variable, its value exactly as it was
 // found (raw bytes), and why it was refused. A runner reports it with line() and
@@ -50,4 +50,4 @@ Setting<bool> switch_setting(const std::string& name);
 // The value is read again so that the error shows it as it was given.
 SettingError setting_conflict(const std::string& name, std::string problem);
 
-}  // namespace ipu_runner
+}  // namespace ipu_settings

@@ -1,9 +1,8 @@
 # The simulated C600 device: tile SRAM, host link, exchange and the superstep engine.
 
 add_library(ipu_sim
-  src/sim/codelet.cpp
+  src/sim/codelet_view.cpp
   src/sim/compute_phase.cpp
-  src/sim/cost_table.cpp
   src/sim/cycle_ledger.cpp
   src/sim/device.cpp
   src/sim/exchange_fabric.cpp
@@ -18,7 +17,7 @@ add_library(ipu_sim
   src/sim/tile_memory.cpp
 )
 target_include_directories(ipu_sim PUBLIC include/sim)
-target_link_libraries(ipu_sim PUBLIC ipu_exchange ipu_scenario PRIVATE ipu_text)
+target_link_libraries(ipu_sim PUBLIC ipu_card ipu_exchange ipu_scenario PRIVATE ipu_text)
 quillmesh_warnings(ipu_sim)
 
 quillmesh_test(ipu_sim_tests
@@ -33,6 +32,8 @@ quillmesh_test(ipu_sim_tests
     tests/sim/timed_exchange_test.cpp
   LIBRARIES ipu_sim test_support
 )
+# The tests speak the card's vocabulary as the simulator does.
+target_include_directories(ipu_sim_tests PRIVATE src/sim)
 
 # Device data movement against memcpy of the same bytes (build Release).
 add_executable(ipu_sim_bench bench/sim/ipu_sim_bench.cpp)

@@ -14,6 +14,8 @@
 namespace {
 
 using namespace ipu_sim;
+using ipu_card::Program;
+using ipu_card::Superstep;
 
 constexpr std::uint16_t tile_count = ipu_exchange::c600_tile_count;
 constexpr std::uint32_t block_bytes = 16 * 1024;  // per tile in the permutation

@@ -22,7 +22,7 @@ add_library(ipu_runner
   src/runners/common/watched_memory.cpp
 )
 target_include_directories(ipu_runner PUBLIC include/runners/common)
-target_link_libraries(ipu_runner PUBLIC ipu_exchange ipu_runner_contract ipu_settings ipu_sim
+target_link_libraries(ipu_runner PUBLIC ipu_card ipu_exchange ipu_runner_contract ipu_settings ipu_sim
   PRIVATE ipu_text)
 quillmesh_warnings(ipu_runner)
 

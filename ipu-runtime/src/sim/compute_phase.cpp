@@ -2,31 +2,20 @@
 
 #include <string>
 
+#include "card_types.hpp"
+#include "codelet_view.hpp"
 #include "ipu_exchange/topology.hpp"
-#include "ipu_sim/cost_table.hpp"
 
 namespace ipu_sim {
 
-std::expected<void, ipu_exchange::ExchangeError> CodeletRunner::run(const Codelet& codelet,
-                                                                    TileMemory& memory,
-                                                                    FaultInjector& faults) {
-    if (!codelet.body) {
-        return {};
-    }
-    TileView view(codelet.tile, memory, codelet.inputs, codelet.outputs, faults);
-    codelet.body(view);
-    if (view.violation_) {
-        return std::unexpected(*view.violation_);
-    }
-    return {};
-}
-
-std::expected<std::vector<std::uint64_t>, ipu_exchange::ExchangeError> run_compute_phase(
-    DeviceState& state, const Superstep& step, std::uint32_t phase, std::uint64_t start) {
+std::expected<std::vector<std::uint64_t>, CardError> run_compute_phase(DeviceState& state,
+                                                                       const Superstep& step,
+                                                                       std::uint32_t phase,
+                                                                       std::uint64_t start) {
     std::vector<std::uint64_t> busy(ipu_exchange::c600_tile_count, 0);
     for (const Codelet& codelet : step.compute) {
         TileMemory& memory = state.tiles[codelet.tile];
-        if (auto ok = CodeletRunner::run(codelet, memory, state.faults); !ok) {
+        if (auto ok = run_codelet(codelet, memory, state.faults); !ok) {
             return std::unexpected(ok.error());
         }
         const std::uint64_t cycles = codelet_cycles(codelet.cost_class, codelet.work);

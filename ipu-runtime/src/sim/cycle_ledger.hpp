@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "card_types.hpp"
 #include "fault_injector.hpp"
-#include "ipu_sim/step_record.hpp"
 
 namespace ipu_sim {
 

@@ -4,11 +4,11 @@
 
 #include "device_state.hpp"
 #include "ipu_exchange/topology.hpp"
+#include "ipu_text/hex_text.hpp"
 #include "program_runner.hpp"
+#include "request_checks.hpp"
 
 namespace ipu_sim {
-
-using ipu_exchange::ExchangeError;
 
 namespace {
 
@@ -22,12 +22,12 @@ std::vector<TileMemory> make_tiles(const std::vector<std::unique_ptr<FaultySram>
 }
 
 // The checks of a host transfer, in the order host_write documents.
-std::expected<void, ExchangeError> check_host_range(std::uint16_t tile, std::uint32_t address,
-                                                    std::size_t length) {
-    if (auto ok = ipu_exchange::check_c600_tile(tile); !ok) {
+std::expected<void, CardError> check_host_range(std::uint16_t tile, std::uint32_t address,
+                                                std::size_t length) {
+    if (auto ok = check_tile(tile); !ok) {
         return ok;
     }
-    return ipu_exchange::check_c600_sram_range(address, length);
+    return check_sram_range(address, length);
 }
 
 }  // namespace
@@ -48,8 +48,8 @@ Device::Device(Device&&) noexcept = default;
 Device& Device::operator=(Device&&) noexcept = default;
 Device::~Device() = default;
 
-std::expected<void, ExchangeError> Device::host_write(std::uint16_t tile, std::uint32_t address,
-                                                      std::span<const std::uint8_t> data) {
+std::expected<void, CardError> Device::host_write(std::uint16_t tile, std::uint32_t address,
+                                                  std::span<const std::uint8_t> data) {
     if (auto ok = check_host_range(tile, address, data.size()); !ok) {
         return ok;
     }
@@ -60,25 +60,12 @@ void Device::fence() {
     state_->link.fence();
 }
 
-std::expected<void, ExchangeError> Device::host_read(std::uint16_t tile, std::uint32_t address,
-                                                     std::span<std::uint8_t> out) {
+std::expected<void, CardError> Device::host_read(std::uint16_t tile, std::uint32_t address,
+                                                 std::span<std::uint8_t> out) {
     if (auto ok = check_host_range(tile, address, out.size()); !ok) {
         return ok;
     }
     return state_->link.read(tile, address, out);
-}
-
-std::expected<std::vector<std::uint8_t>, ExchangeError> Device::host_read(std::uint16_t tile,
-                                                                          std::uint32_t address,
-                                                                          std::uint32_t length) {
-    if (auto ok = check_host_range(tile, address, length); !ok) {
-        return std::unexpected(ok.error());
-    }
-    std::vector<std::uint8_t> bytes(length);
-    if (auto ok = state_->link.read(tile, address, bytes); !ok) {
-        return std::unexpected(ok.error());
-    }
-    return bytes;
 }
 
 HostBufferId Device::create_host_buffer(std::uint32_t length) {
@@ -86,14 +73,14 @@ HostBufferId Device::create_host_buffer(std::uint32_t length) {
     return HostBufferId{static_cast<std::uint32_t>(state_->host_buffers.size() - 1)};
 }
 
-std::span<const std::uint8_t> Device::host_buffer(HostBufferId buffer) const {
+std::span<std::uint8_t> Device::host_buffer(HostBufferId buffer) {
     if (buffer.index >= state_->host_buffers.size()) {
         return {};
     }
     return state_->host_buffers[buffer.index];
 }
 
-std::expected<RunCycles, ExchangeError> Device::run(const Program& program) {
+std::expected<RunCycles, CardError> Device::run(const Program& program) {
     return run_program(*state_, program);
 }
 
@@ -119,15 +106,19 @@ std::uint64_t Device::host_time_ns() const {
 
 std::uint64_t Device::clock_hz() {
     if (!state_->faults.fires(FaultSite::ProfileClock)) {
-        return device_clock_hz;
+        return ipu_card::c600_clock_hz;
     }
     const FaultSpec& fault = *state_->faults.at(FaultSite::ProfileClock);
     const std::uint64_t reported =
-        fault.kind == FaultKind::Drop ? 0 : state_->faults.corrupt_value(device_clock_hz);
-    if (reported != device_clock_hz) {
+        fault.kind == FaultKind::Drop ? 0 : state_->faults.corrupt_value(ipu_card::c600_clock_hz);
+    if (reported != ipu_card::c600_clock_hz) {
         state_->faults.changed("clock reported as " + std::to_string(reported) + " Hz");
     }
     return reported;
+}
+
+std::string Device::identity() const {
+    return "simulated C600";
 }
 
 std::size_t Device::resident_bytes() const {

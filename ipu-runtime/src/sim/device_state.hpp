@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "card_types.hpp"
 #include "cycle_ledger.hpp"
 #include "fault_injector.hpp"
 #include "faulty_sram.hpp"
 #include "host_link.hpp"
 #include "ipu_sim/device_config.hpp"
-#include "ipu_sim/program.hpp"
 #include "ipu_sim/tile_memory.hpp"
 
 namespace ipu_sim {

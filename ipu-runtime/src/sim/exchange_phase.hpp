@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "card_types.hpp"
 #include "device_state.hpp"
-#include "ipu_sim/program.hpp"
 
 namespace ipu_sim {
 

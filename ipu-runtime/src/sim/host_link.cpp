@@ -11,8 +11,6 @@
 namespace ipu_sim {
 namespace {
 
-using ipu_exchange::ExchangeError;
-
 // Host link timing: a fixed cost per packet plus its payload at 16 bytes per ns.
 constexpr std::uint64_t packet_overhead_ns = 8;
 constexpr std::uint64_t link_bytes_per_ns = 16;
@@ -27,7 +25,7 @@ std::string describe(const char* what, std::uint16_t tile, std::uint32_t address
            ipu_text::hex_text(address) + " (" + std::to_string(length) + " bytes)";
 }
 
-std::uint8_t& field_of(TileRoute& route, RouteField field) {
+std::uint8_t& field_of(ipu_card::TileRoute& route, RouteField field) {
     switch (field) {
         case RouteField::Row:
             return route.row;
@@ -51,8 +49,8 @@ HostLink::HostLink(HostWriteJitter jitter, FaultInjector& faults, std::vector<Ti
       faults_(faults),
       tiles_(tiles) {}
 
-std::expected<std::uint16_t, ExchangeError> HostLink::route(FaultSite site, std::uint16_t tile) {
-    auto fields = route_to_tile(tile);
+std::expected<std::uint16_t, CardError> HostLink::route(FaultSite site, std::uint16_t tile) {
+    auto fields = ipu_card::route_to_tile(tile);
     if (!fields) {
         return std::unexpected(fields.error());
     }
@@ -61,11 +59,12 @@ std::expected<std::uint16_t, ExchangeError> HostLink::route(FaultSite site, std:
     }
     std::uint8_t& field = field_of(*fields, faults_.at(site)->field);
     field = static_cast<std::uint8_t>(faults_.corrupt_value(field));
-    auto destination = route_destination(*fields);
+    const auto destination = route_destination(*fields);
     if (!destination) {
         faults_.changed("packet for tile " + std::to_string(tile) + " reached no tile");
+        return std::unexpected(CardError::HostPacket{tile});
     }
-    return destination;
+    return *destination;
 }
 
 bool HostLink::differs(std::uint16_t tile, std::uint32_t address,
@@ -79,8 +78,8 @@ std::uint64_t HostLink::jitter_delay_ns() {
     return max_delay_ns_ == 0 ? 0 : jitter_.next_u64() % (max_delay_ns_ + 1);
 }
 
-std::expected<void, ExchangeError> HostLink::write(std::uint16_t tile, std::uint32_t address,
-                                                   std::span<const std::uint8_t> data) {
+std::expected<void, CardError> HostLink::write(std::uint16_t tile, std::uint32_t address,
+                                               std::span<const std::uint8_t> data) {
     for (std::size_t done = 0; done < data.size(); done += host_packet_payload_bytes) {
         const auto destination = route(FaultSite::H2dRoute, tile);
         if (!destination) {
@@ -252,8 +251,8 @@ void HostLink::read_packet(std::uint16_t tile, std::uint16_t source, std::uint32
     }
 }
 
-std::expected<void, ExchangeError> HostLink::read(std::uint16_t tile, std::uint32_t address,
-                                                  std::span<std::uint8_t> out) {
+std::expected<void, CardError> HostLink::read(std::uint16_t tile, std::uint32_t address,
+                                              std::span<std::uint8_t> out) {
     land_reordered();
     land_held_for_program();
     land_due();

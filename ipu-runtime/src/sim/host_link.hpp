@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "card_types.hpp"
 #include "fault_injector.hpp"
-#include "ipu_exchange/exchange_error.hpp"
 #include "ipu_scenario/scenario_generator.hpp"
 #include "ipu_sim/device_config.hpp"
 #include "ipu_sim/tile_memory.hpp"
@@ -28,13 +28,12 @@ class HostLink {
     HostLink(HostWriteJitter jitter, FaultInjector& faults, std::vector<TileMemory>& tiles);
 
     // Issues the packets of a write the caller has checked.
-    std::expected<void, ipu_exchange::ExchangeError> write(std::uint16_t tile,
-                                                           std::uint32_t address,
-                                                           std::span<const std::uint8_t> data);
+    std::expected<void, CardError> write(std::uint16_t tile, std::uint32_t address,
+                                         std::span<const std::uint8_t> data);
 
     // Reads through packets, after landing every packet due by now.
-    std::expected<void, ipu_exchange::ExchangeError> read(std::uint16_t tile, std::uint32_t address,
-                                                          std::span<std::uint8_t> out);
+    std::expected<void, CardError> read(std::uint16_t tile, std::uint32_t address,
+                                        std::span<std::uint8_t> out);
 
     // Advances host time until every packet in flight has landed.
     void fence();
@@ -62,8 +61,7 @@ class HostLink {
         }
     };
 
-    std::expected<std::uint16_t, ipu_exchange::ExchangeError> route(FaultSite site,
-                                                                    std::uint16_t tile);
+    std::expected<std::uint16_t, CardError> route(FaultSite site, std::uint16_t tile);
     bool differs(std::uint16_t tile, std::uint32_t address,
                  std::span<const std::uint8_t> bytes) const;
     void send(Packet packet, std::uint16_t intended_tile);

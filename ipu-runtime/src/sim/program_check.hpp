@@ -5,14 +5,13 @@
 #include <span>
 #include <vector>
 
-#include "ipu_exchange/exchange_error.hpp"
-#include "ipu_sim/program.hpp"
+#include "card_types.hpp"
 
 namespace ipu_sim {
 
 // Checks everything in `program` that can be checked before it runs, against the
 // device's host buffers, with the errors Device::run documents.
-std::expected<void, ipu_exchange::ExchangeError> check_program(
+std::expected<void, CardError> check_program(
     const Program& program, std::span<const std::vector<std::uint8_t>> host_buffers);
 
 }  // namespace ipu_sim

@@ -12,11 +12,11 @@ namespace ipu_sim {
 namespace {
 
 using ipu_exchange::c600_tile_count;
-using ipu_exchange::ExchangeError;
 
 std::uint64_t cycles_to_ns(std::uint64_t cycles) {
     const ipu_scenario::uint128 scaled = ipu_scenario::uint128{cycles} * 1'000'000'000u;
-    return static_cast<std::uint64_t>((scaled + device_clock_hz - 1) / device_clock_hz);
+    return static_cast<std::uint64_t>((scaled + ipu_card::c600_clock_hz - 1) /
+                                      ipu_card::c600_clock_hz);
 }
 
 // Every tile that finished its compute early waits at the sync; then all sync.
@@ -73,8 +73,8 @@ bool ends_early(DeviceState& state, const Superstep& step) {
     return true;
 }
 
-std::expected<void, ExchangeError> run_superstep(DeviceState& state, const Superstep& step,
-                                                 std::uint32_t phase, bool last) {
+std::expected<void, CardError> run_superstep(DeviceState& state, const Superstep& step,
+                                             std::uint32_t phase, bool last) {
     const std::uint64_t start = state.ledger.cycle();
     const std::optional<StaleSend> stale = capture_skipped_sync(state, step);
     const auto compute = run_compute_phase(state, step, phase, start);
@@ -93,7 +93,7 @@ std::expected<void, ExchangeError> run_superstep(DeviceState& state, const Super
 
 }  // namespace
 
-std::expected<RunCycles, ExchangeError> run_program(DeviceState& state, const Program& program) {
+std::expected<RunCycles, CardError> run_program(DeviceState& state, const Program& program) {
     if (auto ok = check_program(program, state.host_buffers); !ok) {
         return std::unexpected(ok.error());
     }

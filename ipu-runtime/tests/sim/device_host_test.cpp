@@ -2,12 +2,13 @@
 
 #include <vector>
 
+#include "card_types.hpp"
 #include "ipu_sim/device.hpp"
 
 namespace ipu_sim {
 namespace {
 
-using ipu_exchange::ExchangeError;
+using ipu_exchange::c600_tile_sram_bytes;
 
 std::vector<std::uint8_t> pattern(std::size_t length, unsigned seed) {
     std::vector<std::uint8_t> bytes(length);
@@ -53,14 +54,14 @@ TEST(DeviceHost, RefusesTransfersOutsideTilesOrSram) {
         std::uint16_t tile;
         std::uint32_t address;
         std::size_t length;
-        ExchangeError expected;
+        CardError expected;
     } cases[] = {
-        {1472, 0, 4, ExchangeError::Tile{1472}},
-        {65535, 0, 4, ExchangeError::Tile{65535}},
-        {0, sram, 1, ExchangeError::Address{sram}},
-        {0, sram - 3, 4, ExchangeError::Address{sram - 3}},
-        {0, 0xFFFFFFFF, 2, ExchangeError::Address{0xFFFFFFFF}},
-        {0, 0, sram + 1, ExchangeError::Address{0}},
+        {1472, 0, 4, CardError::Tile{1472}},
+        {65535, 0, 4, CardError::Tile{65535}},
+        {0, sram, 1, CardError::Address{sram}},
+        {0, sram - 3, 4, CardError::Address{sram - 3}},
+        {0, 0xFFFFFFFF, 2, CardError::Address{0xFFFFFFFF}},
+        {0, 0, sram + 1, CardError::Address{0}},
     };
     for (const auto& c : cases) {
         Device device;

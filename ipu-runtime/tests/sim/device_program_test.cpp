@@ -2,12 +2,13 @@
 
 #include <vector>
 
+#include "card_types.hpp"
 #include "ipu_sim/device.hpp"
 
 namespace ipu_sim {
 namespace {
 
-using ipu_exchange::ExchangeError;
+using ipu_exchange::c600_tile_sram_bytes;
 using ipu_exchange::ExchangeSchedule;
 using ipu_exchange::ExchangeTransfer;
 
@@ -194,7 +195,7 @@ TEST(DeviceProgram, CodeletOutsideItsDeclaredRangesFailsTheRun) {
             .kernel = "Bad", .tile = 1, .inputs = {{0, 8}}, .outputs = {{100, 4}}, .body = c.body};
         const auto run = device.run(Program{{Superstep{.compute = {codelet}}}});
         ASSERT_FALSE(run.has_value()) << c.name;
-        EXPECT_EQ(run.error(), ExchangeError::Address{c.address}) << c.name;
+        EXPECT_EQ(run.error(), CardError::Address{c.address}) << c.name;
     }
 }
 
@@ -203,31 +204,29 @@ TEST(DeviceProgram, RefusesAProgramBeforeRunningAnyOfIt) {
     const struct {
         const char* name;
         Superstep bad;
-        ExchangeError expected;
+        CardError expected;
     } cases[] = {
-        {"codelet tile", {.compute = {Codelet{.tile = 1472}}}, ExchangeError::Tile{1472}},
+        {"codelet tile", {.compute = {Codelet{.tile = 1472}}}, CardError::Tile{1472}},
         {"codelet output",
          {.compute = {Codelet{.outputs = {{sram - 2, 4}}}}},
-         ExchangeError::Address{sram - 2}},
+         CardError::Address{sram - 2}},
         {"codelet input",
          {.compute = {Codelet{.inputs = {{0xFFFFFFF0, 32}}}}},
-         ExchangeError::Address{0xFFFFFFF0}},
-        {"host send tile",
-         {.host_sends = {{.tile = 2000, .length = 4}}},
-         ExchangeError::Tile{2000}},
+         CardError::Address{0xFFFFFFF0}},
+        {"host send tile", {.host_sends = {{.tile = 2000, .length = 4}}}, CardError::Tile{2000}},
         {"host send source",
          {.host_sends = {{.address = sram, .length = 4}}},
-         ExchangeError::Address{sram}},
+         CardError::Address{sram}},
         {"host send to no buffer",
          {.host_sends = {{.length = 4, .buffer = {7}}}},
-         ExchangeError::ReceiverSet{}},
-        {"empty host send", {.host_sends = {{.length = 0}}}, ExchangeError::Count{0}},
+         CardError::HostBuffer{7}},
+        {"empty host send", {.host_sends = {{.length = 0}}}, CardError::Length{0}},
         {"host send past the buffer",
          {.host_sends = {{.length = 8, .buffer_offset = 60}}},
-         ExchangeError::Count{8}},
+         CardError::Length{8}},
         {"overlapping host sends",
          {.host_sends = {{.tile = 1, .length = 8}, {.tile = 2, .length = 8, .buffer_offset = 4}}},
-         ExchangeError::Schedule{"overlapping host buffer writes in one phase"}},
+         CardError::HostBufferOverlap{}},
     };
     for (const auto& c : cases) {
         Device device;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "card_types.hpp"
 #include "ipu_sim/device.hpp"
+#include "ipu_sim/tile_memory.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace ipu_sim {

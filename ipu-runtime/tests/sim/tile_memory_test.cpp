@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "card_types.hpp"
 #include "ipu_sim/device.hpp"
 
 namespace ipu_sim {

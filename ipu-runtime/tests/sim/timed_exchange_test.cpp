@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "card_types.hpp"
 #include "ipu_sim/device.hpp"
 
 namespace ipu_sim {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "attention_plan.hpp"
+#include "ipu_card/program.hpp"
 #include "ipu_exchange/exchange_error.hpp"
-#include "ipu_sim/program.hpp"
 
 namespace ipu_attention {
 
@@ -21,7 +21,7 @@ inline constexpr std::string_view flash_attention_kernel = "flash_attention_f16"
 //                            (FP32 accumulation) and sends its output rows to
 //                            `output`, laid out as the output tensor.
 // Fails when the exchange schedule is refused.
-std::expected<ipu_sim::Program, ipu_exchange::ExchangeError> build_attention_program(
-    const AttentionPlan& plan, ipu_sim::HostBufferId output);
+std::expected<ipu_card::Program, ipu_exchange::ExchangeError> build_attention_program(
+    const AttentionPlan& plan, ipu_card::HostBufferId output);
 
 }  // namespace ipu_attention

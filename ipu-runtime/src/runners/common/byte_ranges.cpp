@@ -5,7 +5,7 @@
 namespace ipu_runner {
 namespace {
 
-using ipu_sim::ByteRange;
+using ipu_card::ByteRange;
 
 std::uint64_t end_of(const ByteRange& range) {
     return std::uint64_t{range.address} + range.length;

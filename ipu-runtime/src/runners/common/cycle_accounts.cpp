@@ -14,15 +14,15 @@ std::unexpected<RunnerFailure> disagreement(std::uint16_t logical, const std::st
         RunnerFailure(ExitStatus::failed, "cycle accounts: " + tile_place(logical) + ": " + what));
 }
 
-std::uint64_t& total_of(ipu_sim::TileCycles& totals, ipu_sim::StepKind kind) {
+std::uint64_t& total_of(ipu_card::TileCycles& totals, ipu_card::StepKind kind) {
     switch (kind) {
-        case ipu_sim::StepKind::Compute:
+        case ipu_card::StepKind::Compute:
             return totals.compute;
-        case ipu_sim::StepKind::Exchange:
+        case ipu_card::StepKind::Exchange:
             return totals.exchange;
-        case ipu_sim::StepKind::Synchronization:
+        case ipu_card::StepKind::Synchronization:
             return totals.sync;
-        case ipu_sim::StepKind::Idle:
+        case ipu_card::StepKind::Idle:
             break;
     }
     return totals.idle;
@@ -31,10 +31,10 @@ std::uint64_t& total_of(ipu_sim::TileCycles& totals, ipu_sim::StepKind kind) {
 DeviceStep check_records(const ipu_sim::Device& device, std::uint16_t logical,
                          std::uint16_t physical) {
     const auto steps = device.steps(physical);
-    ipu_sim::TileCycles summed;
+    ipu_card::TileCycles summed;
     std::uint64_t cycle = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        const ipu_sim::StepRecord& step = steps[i];
+        const ipu_card::StepRecord& step = steps[i];
         const std::string name = "step " + std::to_string(i);
         if (step.start_cycle != cycle) {
             return disagreement(
@@ -55,7 +55,7 @@ DeviceStep check_records(const ipu_sim::Device& device, std::uint16_t logical,
                                          std::to_string(device.cycle()));
     }
     if (summed != device.tile_cycles(physical)) {
-        const ipu_sim::TileCycles counted = device.tile_cycles(physical);
+        const ipu_card::TileCycles counted = device.tile_cycles(physical);
         return disagreement(
             logical, "its steps add up to compute " + std::to_string(summed.compute) +
                          ", exchange " + std::to_string(summed.exchange) + ", sync " +

@@ -17,7 +17,7 @@ std::string place(std::uint16_t tile, std::uint32_t address) {
 // The first address at which the device's bytes of `copy`, from `address` on and
 // as long as `expected`, differ from `expected`: nothing when they agree, an
 // error when the device refuses the read.
-std::expected<std::optional<std::uint32_t>, ipu_exchange::ExchangeError> first_difference(
+std::expected<std::optional<std::uint32_t>, ipu_card::CardError> first_difference(
     ipu_sim::Device& device, std::uint16_t tile, std::uint32_t address,
     std::span<const std::uint8_t> expected) {
     const auto actual =

@@ -50,7 +50,7 @@ std::string listing(const std::vector<std::string>& texts, std::string_view thin
 
 }  // namespace
 
-std::optional<Delivery> last_delivery(const ipu_sim::Program& program, std::uint16_t physical,
+std::optional<Delivery> last_delivery(const ipu_card::Program& program, std::uint16_t physical,
                                       std::uint32_t address) {
     std::optional<Delivery> found;
     for (std::size_t step = 0; step < program.supersteps.size(); ++step) {
@@ -75,7 +75,7 @@ std::string delivery_clue(const Delivery& delivery) {
            ipu_text::hex_text(delivery.source_address);
 }
 
-std::optional<std::string> partner_clue(const ipu_sim::Program& program, const Delivery& delivery,
+std::optional<std::string> partner_clue(const ipu_card::Program& program, const Delivery& delivery,
                                         std::uint16_t tile, const TileImage& expected,
                                         const TileImage& actual) {
     const auto transfers = program.supersteps[delivery.superstep].exchange.transfers();
@@ -103,14 +103,14 @@ std::optional<std::string> partner_clue(const ipu_sim::Program& program, const D
     return "in that superstep the bytes from " + listing(senders, "other senders") + " differ too";
 }
 
-std::function<bool(TileAddress)> sent_from(const ipu_sim::Program& program) {
+std::function<bool(TileAddress)> sent_from(const ipu_card::Program& program) {
     struct Source {
         std::uint16_t sender;  // physical
         std::uint32_t begin;
         std::uint32_t end;
     };
     std::vector<Source> sources;
-    for (const ipu_sim::Superstep& step : program.supersteps) {
+    for (const ipu_card::Superstep& step : program.supersteps) {
         for (const auto& timed : step.exchange.transfers()) {
             const auto& transfer = timed.transfer;
             sources.push_back({transfer.sender, transfer.source_address,

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "ipu_card/cost_table.hpp"
 #include "ipu_exchange/topology.hpp"
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_runner/tile_place.hpp"
-#include "ipu_sim/cost_table.hpp"
 
 namespace ipu_runner {
 namespace {
 
+using ipu_card::StepKind;
 using ipu_exchange::c600_tile_count;
-using ipu_sim::StepKind;
 
 void add(std::vector<TimelineStep>& steps, StepKind kind, std::uint64_t start, std::uint64_t end,
          std::uint32_t phase, std::string_view kernel) {
@@ -21,7 +21,7 @@ void add(std::vector<TimelineStep>& steps, StepKind kind, std::uint64_t start, s
 }
 
 // Cycles each tile takes in the exchange phase of `step`, from the phase's start.
-std::vector<std::uint64_t> exchange_lengths(const ipu_sim::Superstep& step) {
+std::vector<std::uint64_t> exchange_lengths(const ipu_card::Superstep& step) {
     std::vector<std::uint64_t> length(c600_tile_count, 0);
     for (const auto& timed : step.exchange.transfers()) {
         const auto& transfer = timed.transfer;
@@ -35,16 +35,16 @@ std::vector<std::uint64_t> exchange_lengths(const ipu_sim::Superstep& step) {
             length[receiver.tile] = std::max(length[receiver.tile], arrived);
         }
     }
-    for (const ipu_sim::HostSend& send : step.host_sends) {
+    for (const ipu_card::HostSend& send : step.host_sends) {
         length[send.tile] +=
-            ipu_sim::host_send_latency_cycles + ipu_exchange::exchange_send_cycles(send.length);
+            ipu_card::host_send_latency_cycles + ipu_exchange::exchange_send_cycles(send.length);
     }
     return length;
 }
 
 std::string step_text(StepKind kind, std::uint64_t start, std::uint64_t end,
                       std::string_view kernel) {
-    return std::string(ipu_sim::step_kind_name(kind)) + " (" + std::string(kernel) +
+    return std::string(ipu_card::step_kind_name(kind)) + " (" + std::string(kernel) +
            ") from cycle " + std::to_string(start) + " to " + std::to_string(end);
 }
 
@@ -54,22 +54,22 @@ std::unexpected<RunnerFailure> off_timeline(std::string what) {
 
 }  // namespace
 
-ProgramTimeline program_timeline(const ipu_sim::Program& program, std::uint64_t start) {
+ProgramTimeline program_timeline(const ipu_card::Program& program, std::uint64_t start) {
     ProgramTimeline timeline{start, std::vector<std::vector<TimelineStep>>(c600_tile_count)};
     for (std::size_t index = 0; index < program.supersteps.size(); ++index) {
-        const ipu_sim::Superstep& step = program.supersteps[index];
+        const ipu_card::Superstep& step = program.supersteps[index];
         const auto phase = static_cast<std::uint32_t>(index);
         const std::uint64_t begin = timeline.end_cycle;
         std::vector<std::uint64_t> busy(c600_tile_count, 0);
-        for (const ipu_sim::Codelet& codelet : step.compute) {
-            const std::uint64_t cycles = ipu_sim::codelet_cycles(codelet.cost_class, codelet.work);
+        for (const ipu_card::Codelet& codelet : step.compute) {
+            const std::uint64_t cycles = ipu_card::codelet_cycles(codelet.cost_class, codelet.work);
             const std::uint64_t at = begin + busy[codelet.tile];
             add(timeline.tiles[codelet.tile], StepKind::Compute, at, at + cycles, phase,
                 codelet.kernel);
             busy[codelet.tile] += cycles;
         }
         const std::uint64_t sync = begin + *std::max_element(busy.begin(), busy.end());
-        const std::uint64_t exchange = sync + ipu_sim::chip_sync_cycles;
+        const std::uint64_t exchange = sync + ipu_card::chip_sync_cycles;
         const std::vector<std::uint64_t> lengths = exchange_lengths(step);
         const std::uint64_t end = exchange + *std::max_element(lengths.begin(), lengths.end());
         for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
@@ -84,8 +84,8 @@ ProgramTimeline program_timeline(const ipu_sim::Program& program, std::uint64_t 
     return timeline;
 }
 
-DeviceStep check_timeline(const ipu_sim::Device& device, const ipu_sim::Program& program,
-                          ipu_sim::RunCycles ran) {
+DeviceStep check_timeline(const ipu_sim::Device& device, const ipu_card::Program& program,
+                          ipu_card::RunCycles ran) {
     const ProgramTimeline timeline = program_timeline(program, ran.start_cycle);
     if (ran.end_cycle != timeline.end_cycle) {
         return off_timeline("the run ends at cycle " + std::to_string(ran.end_cycle) +
@@ -98,12 +98,12 @@ DeviceStep check_timeline(const ipu_sim::Device& device, const ipu_sim::Program&
     for (std::uint16_t logical = 0; logical < c600_tile_count; ++logical) {
         const std::uint16_t physical = physical_tile(logical);
         const auto records = device.steps(physical);
-        const auto first = std::ranges::find_if(records, [&](const ipu_sim::StepRecord& record) {
+        const auto first = std::ranges::find_if(records, [&](const ipu_card::StepRecord& record) {
             return record.start_cycle >= ran.start_cycle || record.end_cycle > ran.start_cycle;
         });
-        const std::span<const ipu_sim::StepRecord> run(first, records.end());
+        const std::span<const ipu_card::StepRecord> run(first, records.end());
         const std::vector<TimelineStep>& expected = timeline.tiles[physical];
-        const auto same = [](const ipu_sim::StepRecord& record, const TimelineStep& step) {
+        const auto same = [](const ipu_card::StepRecord& record, const TimelineStep& step) {
             return record.kind == step.kind && record.start_cycle == step.start_cycle &&
                    record.end_cycle == step.end_cycle && record.phase == step.phase &&
                    record.kernel == step.kernel;

@@ -157,7 +157,7 @@ std::span<const std::uint8_t> ReadBack::actual_of(const Checked& range) const {
 }
 
 std::optional<Mismatch> first_difference(const ReadBack& read, ipu_sim::Device& device,
-                                         const ipu_sim::Program* program) {
+                                         const ipu_card::Program* program) {
     std::vector<std::uint8_t> scratch;
     const auto differs = [&](const ReadBack::Checked& checked) {
         return !std::ranges::equal(expected_of(read, checked, scratch), read.actual_of(checked));

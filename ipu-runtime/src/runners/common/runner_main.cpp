@@ -4,6 +4,11 @@
 
 namespace ipu_runner {
 
+RunnerFailure RunnerFailure::device(std::string_view step, const ipu_card::CardError& error) {
+    return RunnerFailure(ExitStatus::failed,
+                         "device refused " + std::string(step) + ": " + error.debug());
+}
+
 RunnerFailure RunnerFailure::device(std::string_view step,
                                     const ipu_exchange::ExchangeError& error) {
     return RunnerFailure(ExitStatus::failed,

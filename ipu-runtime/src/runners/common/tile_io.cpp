@@ -61,9 +61,9 @@ std::expected<std::size_t, RunnerFailure> check_tiles(
     return checked;
 }
 
-std::expected<ipu_sim::RunCycles, RunnerFailure> run_program(ipu_sim::Device& device,
-                                                             const ipu_sim::Program& program,
-                                                             std::string_view what) {
+std::expected<ipu_card::RunCycles, RunnerFailure> run_program(ipu_sim::Device& device,
+                                                              const ipu_card::Program& program,
+                                                              std::string_view what) {
     const auto ran = device.run(program);
     if (!ran) {
         return std::unexpected(RunnerFailure::device("running " + std::string(what), ran.error()));
@@ -77,10 +77,10 @@ std::expected<ipu_sim::RunCycles, RunnerFailure> run_program(ipu_sim::Device& de
     return *ran;
 }
 
-std::expected<ipu_sim::RunCycles, RunnerFailure> run_built_program(ipu_sim::Device& device,
-                                                                   const ProgramBuild& build,
-                                                                   std::string_view building,
-                                                                   std::string_view what) {
+std::expected<ipu_card::RunCycles, RunnerFailure> run_built_program(ipu_sim::Device& device,
+                                                                    const ProgramBuild& build,
+                                                                    std::string_view building,
+                                                                    std::string_view what) {
     if (!build) {
         return std::unexpected(RunnerFailure::device(building, build.error()));
     }

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "ipu_card/host_route.hpp"
 #include "ipu_runner/physical_tile.hpp"
-#include "ipu_sim/host_route.hpp"
 
 namespace ipu_runner {
 namespace {
@@ -21,7 +21,7 @@ const std::array<std::uint16_t, c600_tile_count> logical_of = [] {
 
 std::string place(std::uint16_t logical, std::uint16_t physical) {
     std::string text = "tile " + std::to_string(logical) + " (physical " + std::to_string(physical);
-    if (const auto route = ipu_sim::route_to_tile(physical)) {
+    if (const auto route = ipu_card::route_to_tile(physical)) {
         text += ", row " + std::to_string(route->row) + " column " + std::to_string(route->column) +
                 " lane " + std::to_string(route->lane);
     }

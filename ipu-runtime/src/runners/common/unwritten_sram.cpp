@@ -16,7 +16,7 @@
 namespace ipu_runner {
 namespace {
 
-using ipu_sim::ByteRange;
+using ipu_card::ByteRange;
 
 // How many tiles that hold more than the run's pages a check reads, to find where
 // the stray bytes are.

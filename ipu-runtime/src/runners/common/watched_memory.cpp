@@ -18,7 +18,7 @@
 namespace ipu_runner {
 namespace {
 
-using ipu_sim::ByteRange;
+using ipu_card::ByteRange;
 
 constexpr std::uint64_t sram_end = ipu_exchange::c600_tile_sram_bytes;
 
@@ -291,7 +291,7 @@ WatchedMemory::first_written(ipu_sim::Device& device, std::span<const WatchedTil
 }
 
 std::expected<std::size_t, RunnerFailure> WatchedMemory::check(
-    ipu_sim::Device& device, const ipu_sim::Program& program) const {
+    ipu_sim::Device& device, const ipu_card::Program& program) const {
     const auto read = read_back(device, {}, false, {});
     if (!read) {
         return std::unexpected(read.error());

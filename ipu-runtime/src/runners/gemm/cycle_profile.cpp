@@ -10,21 +10,21 @@ namespace {
 
 using ipu_package::ProfileStepKind;
 
-ProfileStepKind profile_kind(ipu_sim::StepKind kind) {
+ProfileStepKind profile_kind(ipu_card::StepKind kind) {
     switch (kind) {
-        case ipu_sim::StepKind::Exchange:
+        case ipu_card::StepKind::Exchange:
             return ProfileStepKind::Exchange;
-        case ipu_sim::StepKind::Compute:
+        case ipu_card::StepKind::Compute:
             return ProfileStepKind::Compute;
-        case ipu_sim::StepKind::Synchronization:
+        case ipu_card::StepKind::Synchronization:
             return ProfileStepKind::Synchronization;
-        case ipu_sim::StepKind::Idle:
+        case ipu_card::StepKind::Idle:
             return ProfileStepKind::Idle;
     }
     std::unreachable();
 }
 
-ipu_package::CycleSample sample_of(const ipu_sim::StepRecord& record) {
+ipu_package::CycleSample sample_of(const ipu_card::StepRecord& record) {
     ipu_package::ProfileStep step{
         .local_index = record.local_index,
         .phase = record.phase,
@@ -51,7 +51,7 @@ std::expected<ipu_package::ProfileReport, std::string> build_profile(
     for (const TileSteps& tile : tiles) {
         ipu_package::TileProfile profile{tile.physical_tile, {}};
         profile.samples.reserve(tile.steps.size());
-        for (const ipu_sim::StepRecord& record : tile.steps) {
+        for (const ipu_card::StepRecord& record : tile.steps) {
             if (record.end_cycle > std::numeric_limits<std::uint32_t>::max()) {
                 return std::unexpected("cycle " + std::to_string(record.end_cycle) +
                                        " of physical tile " + std::to_string(tile.physical_tile) +

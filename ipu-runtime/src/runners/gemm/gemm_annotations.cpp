@@ -8,7 +8,7 @@
 
 namespace ipu_gemm {
 
-GemmAnnotations::GemmAnnotations(const GemmPlan& plan, const ipu_sim::Program& program) {
+GemmAnnotations::GemmAnnotations(const GemmPlan& plan, const ipu_card::Program& program) {
     for (std::uint32_t i = 0; i < plan.grid; ++i) {
         for (std::uint32_t j = 0; j < plan.grid; ++j) {
             for (std::uint32_t k = 0; k < plan.grid; ++k) {
@@ -16,7 +16,7 @@ GemmAnnotations::GemmAnnotations(const GemmPlan& plan, const ipu_sim::Program& p
             }
         }
     }
-    for (const ipu_sim::Superstep& superstep : program.supersteps) {
+    for (const ipu_card::Superstep& superstep : program.supersteps) {
         auto& peers = peers_by_phase_.emplace_back();
         for (const auto& timed : superstep.exchange.transfers()) {
             for (const auto& receiver : timed.transfer.receivers) {
@@ -24,7 +24,7 @@ GemmAnnotations::GemmAnnotations(const GemmPlan& plan, const ipu_sim::Program& p
                 peers[receiver.tile].tiles.push_back(timed.transfer.sender);
             }
         }
-        for (const ipu_sim::HostSend& send : superstep.host_sends) {
+        for (const ipu_card::HostSend& send : superstep.host_sends) {
             peers[send.tile].host = true;
         }
         for (auto& [tile, tile_peers] : peers) {
@@ -36,11 +36,11 @@ GemmAnnotations::GemmAnnotations(const GemmPlan& plan, const ipu_sim::Program& p
 }
 
 std::vector<ipu_package::ProfileMetadata> GemmAnnotations::operator()(
-    std::uint16_t physical_tile, const ipu_sim::StepRecord& step) const {
+    std::uint16_t physical_tile, const ipu_card::StepRecord& step) const {
     if (step.epoch != 0) {
         return {};
     }
-    if (step.kind == ipu_sim::StepKind::Compute) {
+    if (step.kind == ipu_card::StepKind::Compute) {
         const auto product = products_.find(physical_tile);
         if (product == products_.end()) {
             return {};
@@ -50,7 +50,7 @@ std::vector<ipu_package::ProfileMetadata> GemmAnnotations::operator()(
         return {{"block", sum ? block_label('C', {i, j})
                               : block_label('A', {i, k}) + " x " + block_label('B', {k, j})}};
     }
-    if (step.kind != ipu_sim::StepKind::Exchange || step.phase >= peers_by_phase_.size()) {
+    if (step.kind != ipu_card::StepKind::Exchange || step.phase >= peers_by_phase_.size()) {
         return {};
     }
     const auto& phase = peers_by_phase_[step.phase];

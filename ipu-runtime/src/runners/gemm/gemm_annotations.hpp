@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "gemm_plan.hpp"
+#include "ipu_card/program.hpp"
+#include "ipu_card/step_record.hpp"
 #include "ipu_package/profile_report.hpp"
-#include "ipu_sim/program.hpp"
-#include "ipu_sim/step_record.hpp"
 
 namespace ipu_gemm {
 
@@ -19,10 +19,10 @@ namespace ipu_gemm {
 // Usable as a StepAnnotator; steps of other runs or tiles get nothing.
 class GemmAnnotations {
   public:
-    GemmAnnotations(const GemmPlan& plan, const ipu_sim::Program& program);
+    GemmAnnotations(const GemmPlan& plan, const ipu_card::Program& program);
 
     std::vector<ipu_package::ProfileMetadata> operator()(std::uint16_t physical_tile,
-                                                         const ipu_sim::StepRecord& step) const;
+                                                         const ipu_card::StepRecord& step) const;
 
   private:
     struct Product {

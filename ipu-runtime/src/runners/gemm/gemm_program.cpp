@@ -9,11 +9,11 @@
 namespace ipu_gemm {
 namespace {
 
+using ipu_card::ByteRange;
+using ipu_card::Codelet;
 using ipu_exchange::ExchangeError;
 using ipu_exchange::ExchangeReceiver;
 using ipu_exchange::ExchangeTransfer;
-using ipu_sim::ByteRange;
-using ipu_sim::Codelet;
 
 // Physical tile numbers of the plan's products.
 class ProductTiles {
@@ -30,8 +30,8 @@ class ProductTiles {
 
 // A(i,k) goes from its home (i,0,k) to every (i,j,k); B(k,j) from its home
 // (0,j,k) to every (i,j,k). One multicast per block; none when grid is 1.
-std::expected<ipu_sim::Superstep, ExchangeError> distribute_operands(const GemmPlan& plan,
-                                                                     const ProductTiles& tile) {
+std::expected<ipu_card::Superstep, ExchangeError> distribute_operands(const GemmPlan& plan,
+                                                                      const ProductTiles& tile) {
     const std::uint32_t g = plan.grid;
     std::vector<ExchangeTransfer> transfers;
     for (std::uint32_t k = 0; k < g && g > 1; ++k) {
@@ -54,7 +54,7 @@ std::expected<ipu_sim::Superstep, ExchangeError> distribute_operands(const GemmP
     if (!schedule) {
         return std::unexpected(schedule.error());
     }
-    return ipu_sim::Superstep{"distribute operands", {}, std::move(*schedule), {}};
+    return ipu_card::Superstep{"distribute operands", {}, std::move(*schedule), {}};
 }
 
 Codelet block_product(const GemmPlan& plan, std::uint16_t physical_tile) {
@@ -64,10 +64,10 @@ Codelet block_product(const GemmPlan& plan, std::uint16_t physical_tile) {
         .tile = physical_tile,
         .inputs = {ByteRange{plan.a_address(), bytes}, ByteRange{plan.b_address(), bytes}},
         .outputs = {ByteRange{plan.partial_address(), bytes}},
-        .cost_class = ipu_sim::CostClass::F32MultiplyAccumulate,
+        .cost_class = ipu_card::CostClass::F32MultiplyAccumulate,
         .work = std::uint64_t{plan.block} * plan.block * plan.block,
         .body =
-            [plan](ipu_sim::TileView& view) {
+            [plan](ipu_card::TileView& view) {
                 const auto a = view.read<float>(plan.a_address(), plan.block_elements());
                 const auto b = view.read<float>(plan.b_address(), plan.block_elements());
                 std::vector<float> product(plan.block_elements());
@@ -77,9 +77,9 @@ Codelet block_product(const GemmPlan& plan, std::uint16_t physical_tile) {
     };
 }
 
-std::expected<ipu_sim::Superstep, ExchangeError> block_products(const GemmPlan& plan,
-                                                                const ProductTiles& tile) {
-    ipu_sim::Superstep step{"block products", {}, {}, {}};
+std::expected<ipu_card::Superstep, ExchangeError> block_products(const GemmPlan& plan,
+                                                                 const ProductTiles& tile) {
+    ipu_card::Superstep step{"block products", {}, {}, {}};
     std::vector<ExchangeTransfer> transfers;
     for (std::uint32_t i = 0; i < plan.grid; ++i) {
         for (std::uint32_t j = 0; j < plan.grid; ++j) {
@@ -110,10 +110,10 @@ Codelet partial_sum(const GemmPlan& plan, std::uint16_t physical_tile) {
         .tile = physical_tile,
         .inputs = {ByteRange{plan.partial_address(), partials_bytes}},
         .outputs = {ByteRange{plan.sum_address(), plan.block_bytes()}},
-        .cost_class = ipu_sim::CostClass::F32Add,
+        .cost_class = ipu_card::CostClass::F32Add,
         .work = std::uint64_t{plan.grid} * plan.block_elements(),
         .body =
-            [plan](ipu_sim::TileView& view) {
+            [plan](ipu_card::TileView& view) {
                 const auto partials = view.read<float>(
                     plan.partial_address(), std::size_t{plan.grid} * plan.block_elements());
                 std::vector<float> sum(plan.block_elements());
@@ -123,15 +123,15 @@ Codelet partial_sum(const GemmPlan& plan, std::uint16_t physical_tile) {
     };
 }
 
-ipu_sim::Superstep sum_partials(const GemmPlan& plan, const ProductTiles& tile,
-                                ipu_sim::HostBufferId results) {
-    ipu_sim::Superstep step{"sum partials", {}, {}, {}};
+ipu_card::Superstep sum_partials(const GemmPlan& plan, const ProductTiles& tile,
+                                 ipu_card::HostBufferId results) {
+    ipu_card::Superstep step{"sum partials", {}, {}, {}};
     for (std::uint32_t i = 0; i < plan.grid; ++i) {
         for (std::uint32_t j = 0; j < plan.grid; ++j) {
             step.compute.push_back(partial_sum(plan, tile(i, j, 0)));
-            step.host_sends.push_back(ipu_sim::HostSend{tile(i, j, 0), plan.sum_address(),
-                                                        plan.block_bytes(), results,
-                                                        result_offset(plan, {i, j})});
+            step.host_sends.push_back(ipu_card::HostSend{tile(i, j, 0), plan.sum_address(),
+                                                         plan.block_bytes(), results,
+                                                         result_offset(plan, {i, j})});
         }
     }
     return step;
@@ -139,8 +139,8 @@ ipu_sim::Superstep sum_partials(const GemmPlan& plan, const ProductTiles& tile,
 
 }  // namespace
 
-std::expected<ipu_sim::Program, ExchangeError> build_gemm_program(const GemmPlan& plan,
-                                                                  ipu_sim::HostBufferId results) {
+std::expected<ipu_card::Program, ExchangeError> build_gemm_program(const GemmPlan& plan,
+                                                                   ipu_card::HostBufferId results) {
     const ProductTiles tile(plan);
     auto distribute = distribute_operands(plan, tile);
     if (!distribute) {
@@ -150,7 +150,7 @@ std::expected<ipu_sim::Program, ExchangeError> build_gemm_program(const GemmPlan
     if (!products) {
         return std::unexpected(products.error());
     }
-    ipu_sim::Program program;
+    ipu_card::Program program;
     program.supersteps.push_back(std::move(*distribute));
     program.supersteps.push_back(std::move(*products));
     program.supersteps.push_back(sum_partials(plan, tile, results));

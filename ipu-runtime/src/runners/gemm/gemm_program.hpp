@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "gemm_plan.hpp"
+#include "ipu_card/program.hpp"
 #include "ipu_exchange/exchange_error.hpp"
-#include "ipu_sim/program.hpp"
 
 namespace ipu_gemm {
 
@@ -29,7 +29,7 @@ inline std::uint32_t result_offset(const GemmPlan& plan, BlockCoordinate at) {
 //   "sum partials"         every output tile sums its partials and sends the sum
 //                          to `results` at result_offset.
 // Fails when an exchange schedule is refused.
-std::expected<ipu_sim::Program, ipu_exchange::ExchangeError> build_gemm_program(
-    const GemmPlan& plan, ipu_sim::HostBufferId results);
+std::expected<ipu_card::Program, ipu_exchange::ExchangeError> build_gemm_program(
+    const GemmPlan& plan, ipu_card::HostBufferId results);
 
 }  // namespace ipu_gemm

@@ -114,8 +114,8 @@ std::vector<std::uint64_t> sram_used(const GemmPlan& plan) {
 
 // The profile lists every tile in logical order. It is checked against the
 // program and the device's counters before it is written.
-ipu_runner::DeviceStep write_cycle_profile(const GemmPlan& plan, const ipu_sim::Program& program,
-                                           ipu_sim::RunCycles run, ipu_sim::Device& device,
+ipu_runner::DeviceStep write_cycle_profile(const GemmPlan& plan, const ipu_card::Program& program,
+                                           ipu_card::RunCycles run, ipu_sim::Device& device,
                                            PendingProfileFile& file) {
     std::vector<TileSteps> tiles;
     tiles.reserve(ipu_exchange::c600_tile_count);

@@ -3,10 +3,10 @@
 #include <array>
 #include <span>
 
+#include "ipu_card/cost_table.hpp"
 #include "ipu_exchange/topology.hpp"
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_runner/tile_place.hpp"
-#include "ipu_sim/cost_table.hpp"
 
 namespace ipu_gemm {
 namespace {
@@ -22,7 +22,7 @@ std::string_view kind_name(ProfileStepKind kind) {
     return kind_names[static_cast<std::size_t>(kind)];
 }
 
-std::uint64_t total_of(const ipu_sim::TileCycles& totals, ProfileStepKind kind) {
+std::uint64_t total_of(const ipu_card::TileCycles& totals, ProfileStepKind kind) {
     switch (kind) {
         case ProfileStepKind::Exchange:
             return totals.exchange;
@@ -56,9 +56,9 @@ Verdict check_clock(std::uint64_t clock_hz) {
     if (clock_hz == 0) {
         return "profile: clock_hz is 0";
     }
-    if (clock_hz != ipu_sim::device_clock_hz) {
+    if (clock_hz != ipu_card::c600_clock_hz) {
         return "profile: clock_hz " + std::to_string(clock_hz) + ", not the C600's " +
-               std::to_string(ipu_sim::device_clock_hz);
+               std::to_string(ipu_card::c600_clock_hz);
     }
     return std::nullopt;
 }
@@ -182,10 +182,10 @@ Verdict check_syncs(const Place& place, std::span<const CycleSample> samples,
             return where + ": kind synchronization a second time in the phase";
         }
         syncs[sample.step.phase] = &sample;
-        if (sample.end_cycle - sample.start_cycle != ipu_sim::chip_sync_cycles) {
+        if (sample.end_cycle - sample.start_cycle != ipu_card::chip_sync_cycles) {
             return where + ": " + std::to_string(sample.end_cycle - sample.start_cycle) +
                    " cycles of synchronization, not the chip's " +
-                   std::to_string(ipu_sim::chip_sync_cycles);
+                   std::to_string(ipu_card::chip_sync_cycles);
         }
         const CycleSample* chip = reference.empty() ? nullptr : reference[sample.step.phase];
         if (chip != nullptr && sample.start_cycle != chip->start_cycle) {
@@ -207,7 +207,7 @@ Verdict check_syncs(const Place& place, std::span<const CycleSample> samples,
 }
 
 Verdict check_totals(const Place& place, std::span<const CycleSample> samples,
-                     const ipu_sim::TileCycles& totals) {
+                     const ipu_card::TileCycles& totals) {
     std::array<std::uint64_t, kind_names.size()> cycles{};
     for (const CycleSample& sample : samples) {
         cycles[static_cast<std::size_t>(sample.step.kind)] += sample.end_cycle - sample.start_cycle;
@@ -225,19 +225,20 @@ Verdict check_totals(const Place& place, std::span<const CycleSample> samples,
 
 }  // namespace
 
-ProfileExpectation expect_profile(const ipu_sim::Program& program, ipu_sim::RunCycles run,
+ProfileExpectation expect_profile(const ipu_card::Program& program, ipu_card::RunCycles run,
                                   const ipu_sim::Device& device) {
     constexpr std::size_t count = ipu_exchange::c600_tile_count;
     ProfileExpectation expected{run, static_cast<std::uint32_t>(program.supersteps.size()),
-                                std::vector<ipu_sim::TileCycles>(count),
+                                std::vector<ipu_card::TileCycles>(count),
                                 std::vector<std::vector<ExpectedCompute>>(count)};
     for (std::uint16_t tile = 0; tile < count; ++tile) {
         expected.totals[tile] = device.tile_cycles(tile);
     }
     for (std::uint32_t phase = 0; phase < program.supersteps.size(); ++phase) {
-        for (const ipu_sim::Codelet& codelet : program.supersteps[phase].compute) {
+        for (const ipu_card::Codelet& codelet : program.supersteps[phase].compute) {
             expected.compute[codelet.tile].push_back(
-                {phase, codelet.kernel, ipu_sim::codelet_cycles(codelet.cost_class, codelet.work)});
+                {phase, codelet.kernel,
+                 ipu_card::codelet_cycles(codelet.cost_class, codelet.work)});
         }
     }
     return expected;

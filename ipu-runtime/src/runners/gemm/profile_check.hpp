@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "ipu_card/program.hpp"
 #include "ipu_package/profile_report.hpp"
 #include "ipu_sim/device.hpp"
-#include "ipu_sim/program.hpp"
 
 namespace ipu_gemm {
 
 // One compute step the program gives a tile: its superstep, its kernel and the
-// cycles its declared work costs (ipu_sim::codelet_cycles).
+// cycles its declared work costs (ipu_card::codelet_cycles).
 struct ExpectedCompute {
     std::uint32_t phase;
     std::string kernel;
@@ -24,29 +24,29 @@ struct ExpectedCompute {
 // What the profile of one program run must show, from the program itself and the
 // device's own counters, never from its step records.
 struct ProfileExpectation {
-    ipu_sim::RunCycles run;
+    ipu_card::RunCycles run;
     std::uint32_t supersteps;
     // Indexed by physical tile: the device's cycle totals, and the compute steps of
     // the program on that tile in the order they run.
-    std::vector<ipu_sim::TileCycles> totals;
+    std::vector<ipu_card::TileCycles> totals;
     std::vector<std::vector<ExpectedCompute>> compute;
 };
 
 // The expectation for `run`, the only run of `program` on `device`.
-ProfileExpectation expect_profile(const ipu_sim::Program& program, ipu_sim::RunCycles run,
+ProfileExpectation expect_profile(const ipu_card::Program& program, ipu_card::RunCycles run,
                                   const ipu_sim::Device& device);
 
 // The first way `report` disagrees with `expected` and with what a C600 profile
 // is, as one line that names the tile (logical and physical), the sample (index
 // and phase) and the field; nothing when they agree. In this order:
-//   the clock is the C600's ipu_sim::device_clock_hz, and so not 0;
+//   the clock is the C600's ipu_card::c600_clock_hz, and so not 0;
 //   every one of the 1472 tiles is listed once, in logical order;
 //   per tile, in logical order: each sample starts before it ends, where the one
 //   before it ended (the first at the run's start), and numbered by its position;
 //   phases never go back and stay within the program; the last sample ends at the
 //   run's end; the compute samples are exactly the program's for that tile, with
 //   the cycles their work costs; every superstep has one synchronization sample
-//   of ipu_sim::chip_sync_cycles, at the same cycles as on logical tile 0; and the
+//   of ipu_card::chip_sync_cycles, at the same cycles as on logical tile 0; and the
 //   cycles of each kind add up to the device's totals.
 std::optional<std::string> check_profile(const ipu_package::ProfileReport& report,
                                          const ProfileExpectation& expected);

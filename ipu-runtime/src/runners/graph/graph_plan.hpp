@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ipu_card/program.hpp"
 #include "ipu_exchange/exchange_error.hpp"
 #include "ipu_runner/tile_io.hpp"
-#include "ipu_sim/program.hpp"
 
 namespace ipu_graph_runner {
 
@@ -24,7 +24,7 @@ struct HostInput {
 struct GraphPlan {
     std::string description;  // what the graph does, for the summary line
     std::vector<HostInput> inputs;
-    ipu_sim::Program program;
+    ipu_card::Program program;
     std::vector<ipu_runner::TileExpectation> expectations;
 };
 

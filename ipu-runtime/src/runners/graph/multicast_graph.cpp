@@ -47,7 +47,7 @@ GraphBuild multicast_graph() {
     plan.description = std::to_string(groups) + " multicasts of " + std::to_string(block_bytes) +
                        " bytes to " + std::to_string(receivers_per_group) +
                        " tiles, each with a receiver that also sends";
-    ipu_sim::Superstep step{
+    ipu_card::Superstep step{
         .operation = "multicast", .compute = {}, .exchange = {}, .host_sends = {}};
     std::vector<ipu_exchange::ExchangeTransfer> transfers;
     for (std::uint16_t g = 0; g < groups; ++g) {

@@ -19,7 +19,7 @@ GraphBuild permutation_graph() {
     GraphPlan plan;
     plan.description = "permutation of " + std::to_string(block_bytes) + "-byte blocks over " +
                        std::to_string(c600_tile_count) + " tiles";
-    ipu_sim::Superstep step{
+    ipu_card::Superstep step{
         .operation = "permute", .compute = {}, .exchange = {}, .host_sends = {}};
     for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
         step.compute.push_back(

@@ -25,17 +25,17 @@ std::vector<std::uint32_t> contribution(std::uint16_t tile) {
 }
 
 // The leader adds the partials its members staged to its own.
-ipu_sim::Codelet sum_codelet(const ReductionGroup& group) {
+ipu_card::Codelet sum_codelet(const ReductionGroup& group) {
     const auto members = static_cast<std::uint32_t>(group.members.size());
     return {
         .kernel = "sum_partials_u32",
         .tile = physical_tile(group.leader),
         .inputs = {{partial_address, partial_bytes}, {staging_address, members * partial_bytes}},
         .outputs = {{partial_address, partial_bytes}},
-        .cost_class = ipu_sim::CostClass::IntAdd,
+        .cost_class = ipu_card::CostClass::IntAdd,
         .work = std::uint64_t{words} * members,
         .body =
-            [members](ipu_sim::TileView& view) {
+            [members](ipu_card::TileView& view) {
                 auto partial = view.read<std::uint32_t>(partial_address, words);
                 const auto staged = view.read<std::uint32_t>(staging_address, words * members);
                 for (std::size_t i = 0; i < staged.size(); ++i) {
@@ -79,7 +79,7 @@ GraphBuild reduction_graph() {
     // 2l + 1 for its exchange phase. The checks follow the data up the tree.
     std::vector<std::size_t> summed_at(c600_tile_count, 0);
     std::vector<std::vector<std::size_t>> staged_at(c600_tile_count);
-    ipu_sim::Superstep step{
+    ipu_card::Superstep step{
         .operation = "reduce level 0", .compute = {}, .exchange = {}, .host_sends = {}};
     for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
         step.compute.push_back(ipu_runner::pattern_codelet(tile, {contribution_stream, tile},

@@ -11,7 +11,7 @@ constexpr std::uint32_t vector_elements = 5003;
 // The same arenas on every tile, deliberately uneven so that shards cross arena
 // boundaries at different elements in each tensor. The third arena has address
 // bit 18 set, above the first one.
-const std::vector<ipu_sim::ByteRange> arenas = {
+const std::vector<ipu_card::ByteRange> arenas = {
     {0x01000, 0x1400},
     {0x06000, 0x1200},
     {0x41000, 0x1000},
@@ -55,10 +55,10 @@ GraphBuild segmented_add_graph() {
     }
 
     GraphPlan plan;
-    ipu_sim::Superstep add{.operation = "segmented add",
-                           .compute = compiler.add(*left, *right, *sum),
-                           .exchange = {},
-                           .host_sends = {}};
+    ipu_card::Superstep add{.operation = "segmented add",
+                            .compute = compiler.add(*left, *right, *sum),
+                            .exchange = {},
+                            .host_sends = {}};
     plan.description =
         "add of two " + std::to_string(vector_elements) + "-word vectors in " +
         std::to_string(left->pieces.size() + right->pieces.size() + sum->pieces.size()) +

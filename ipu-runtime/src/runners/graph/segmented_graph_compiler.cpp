@@ -18,18 +18,18 @@ std::uint32_t address_of(const TensorPiece& piece, std::uint32_t element) {
     return piece.address + (element - piece.first_element) * 4;
 }
 
-ipu_sim::Codelet add_codelet(std::uint16_t tile, std::uint32_t left, std::uint32_t right,
-                             std::uint32_t sum, std::uint32_t elements) {
+ipu_card::Codelet add_codelet(std::uint16_t tile, std::uint32_t left, std::uint32_t right,
+                              std::uint32_t sum, std::uint32_t elements) {
     const std::uint32_t bytes = elements * 4;
     return {
         .kernel = "add_u32",
         .tile = physical_tile(tile),
         .inputs = {{left, bytes}, {right, bytes}},
         .outputs = {{sum, bytes}},
-        .cost_class = ipu_sim::CostClass::IntAdd,
+        .cost_class = ipu_card::CostClass::IntAdd,
         .work = elements,
         .body =
-            [=](ipu_sim::TileView& view) {
+            [=](ipu_card::TileView& view) {
                 auto values = view.read<std::uint32_t>(left, elements);
                 const auto addends = view.read<std::uint32_t>(right, elements);
                 for (std::size_t i = 0; i < values.size(); ++i) {
@@ -43,7 +43,7 @@ ipu_sim::Codelet add_codelet(std::uint16_t tile, std::uint32_t left, std::uint32
 }  // namespace
 
 SegmentedGraphCompiler::SegmentedGraphCompiler(std::vector<std::uint16_t> tiles,
-                                               std::vector<ipu_sim::ByteRange> arenas)
+                                               std::vector<ipu_card::ByteRange> arenas)
     : tiles_(std::move(tiles)), arenas_(std::move(arenas)), cursors_(tiles_.size()) {}
 
 std::expected<Tensor, ipu_exchange::ExchangeError> SegmentedGraphCompiler::allocate(
@@ -58,7 +58,7 @@ std::expected<Tensor, ipu_exchange::ExchangeError> SegmentedGraphCompiler::alloc
             if (cursor.arena == arenas_.size()) {
                 return std::unexpected(ipu_exchange::ExchangeError::Count{elements});
             }
-            const ipu_sim::ByteRange& arena = arenas_[cursor.arena];
+            const ipu_card::ByteRange& arena = arenas_[cursor.arena];
             const std::uint32_t room = (arena.length - cursor.used) / 4;
             const std::uint32_t taken = std::min(room, left);
             if (taken > 0) {
@@ -76,9 +76,9 @@ std::expected<Tensor, ipu_exchange::ExchangeError> SegmentedGraphCompiler::alloc
     return tensor;
 }
 
-std::vector<ipu_sim::Codelet> SegmentedGraphCompiler::add(const Tensor& left, const Tensor& right,
-                                                          const Tensor& sum) const {
-    std::vector<ipu_sim::Codelet> codelets;
+std::vector<ipu_card::Codelet> SegmentedGraphCompiler::add(const Tensor& left, const Tensor& right,
+                                                           const Tensor& sum) const {
+    std::vector<ipu_card::Codelet> codelets;
     std::uint32_t element = 0;
     while (element < sum.elements) {
         const TensorPiece& l = piece_holding(left, element);

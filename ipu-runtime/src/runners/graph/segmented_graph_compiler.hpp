@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ipu_card/codelet.hpp"
 #include "ipu_exchange/exchange_error.hpp"
-#include "ipu_sim/codelet.hpp"
 
 namespace ipu_graph_runner {
 
@@ -35,7 +35,7 @@ class SegmentedGraphCompiler {
     // `tiles` (logical) take the shards in order; `arenas` must be disjoint ranges
     // inside SRAM whose addresses and lengths are multiples of 4.
     SegmentedGraphCompiler(std::vector<std::uint16_t> tiles,
-                           std::vector<ipu_sim::ByteRange> arenas);
+                           std::vector<ipu_card::ByteRange> arenas);
 
     // Allocates a tensor of `elements` words: tile i of n gets elements / n words,
     // and the first elements % n tiles one more. Count(elements) when a shard does
@@ -46,8 +46,8 @@ class SegmentedGraphCompiler {
     // Codelets computing sum = left + right element by element (mod 2^32), one per
     // run of elements that lies contiguously in all three tensors, on the tile
     // holding it. The tensors must come from this compiler with equal lengths.
-    std::vector<ipu_sim::Codelet> add(const Tensor& left, const Tensor& right,
-                                      const Tensor& sum) const;
+    std::vector<ipu_card::Codelet> add(const Tensor& left, const Tensor& right,
+                                       const Tensor& sum) const;
 
   private:
     struct Cursor {
@@ -56,7 +56,7 @@ class SegmentedGraphCompiler {
     };
 
     std::vector<std::uint16_t> tiles_;
-    std::vector<ipu_sim::ByteRange> arenas_;
+    std::vector<ipu_card::ByteRange> arenas_;
     std::vector<Cursor> cursors_;  // one per tile
 };
 

@@ -30,16 +30,16 @@ std::vector<std::uint32_t> running_sums(std::vector<std::uint32_t> block) {
     return block;
 }
 
-ipu_sim::Codelet running_sum_codelet(std::uint16_t tile) {
+ipu_card::Codelet running_sum_codelet(std::uint16_t tile) {
     return {
         .kernel = "running_sum_u32",
         .tile = physical_tile(tile),
         .inputs = {{send_address, block_bytes}},
         .outputs = {{send_address, block_bytes}},
-        .cost_class = ipu_sim::CostClass::IntAdd,
+        .cost_class = ipu_card::CostClass::IntAdd,
         .work = words,
         .body =
-            [](ipu_sim::TileView& view) {
+            [](ipu_card::TileView& view) {
                 const auto block = running_sums(view.read<std::uint32_t>(send_address, words));
                 view.write(send_address, std::span<const std::uint32_t>(block));
             },
@@ -62,12 +62,12 @@ GraphBuild sparse_compute_exchange_graph() {
                        std::to_string((c600_tile_count + compute_stride - 1) / compute_stride) +
                        " tiles, then a permutation of " + std::to_string(block_bytes) +
                        "-byte blocks over " + std::to_string(c600_tile_count) + " tiles";
-    ipu_sim::Superstep init{
+    ipu_card::Superstep init{
         .operation = "initialize", .compute = {}, .exchange = {}, .host_sends = {}};
-    ipu_sim::Superstep compute_then_exchange{.operation = "sparse compute then exchange",
-                                             .compute = {},
-                                             .exchange = {},
-                                             .host_sends = {}};
+    ipu_card::Superstep compute_then_exchange{.operation = "sparse compute then exchange",
+                                              .compute = {},
+                                              .exchange = {},
+                                              .host_sends = {}};
     for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
         init.compute.push_back(
             ipu_runner::pattern_codelet(tile, {block_stream, tile}, {send_address, block_bytes}));

@@ -11,17 +11,17 @@ namespace {
 
 using ipu_runner::physical_tile;
 
-ipu_sim::Codelet transform_codelet(ipu_sim::ByteRange range, std::uint16_t tile, std::string kernel,
-                                   std::uint8_t (*transform)(std::uint8_t)) {
+ipu_card::Codelet transform_codelet(ipu_card::ByteRange range, std::uint16_t tile,
+                                    std::string kernel, std::uint8_t (*transform)(std::uint8_t)) {
     return {
         .kernel = std::move(kernel),
         .tile = physical_tile(tile),
         .inputs = {range},
         .outputs = {range},
-        .cost_class = ipu_sim::CostClass::IntAdd,
+        .cost_class = ipu_card::CostClass::IntAdd,
         .work = range.length,
         .body =
-            [range, transform](ipu_sim::TileView& view) {
+            [range, transform](ipu_card::TileView& view) {
                 std::vector<std::uint8_t> bytes =
                     view.read<std::uint8_t>(range.address, range.length);
                 std::transform(bytes.begin(), bytes.end(), bytes.begin(), transform);
@@ -34,7 +34,7 @@ std::vector<ipu_exchange::ExchangeTransfer> relay_transfers(const HostScenario& 
     const HostSettings& s = scenario.settings;
     std::vector<ipu_exchange::ExchangeTransfer> transfers;
     for (std::size_t i = 0; i < s.tiles.size(); ++i) {
-        for (const ipu_sim::ByteRange& range : scenario.ranges) {
+        for (const ipu_card::ByteRange& range : scenario.ranges) {
             transfers.push_back({
                 .sender = physical_tile(s.tiles[i]),
                 .source_address = range.address,
@@ -46,12 +46,12 @@ std::vector<ipu_exchange::ExchangeTransfer> relay_transfers(const HostScenario& 
     return transfers;
 }
 
-std::vector<ipu_sim::HostSend> host_sends(const HostScenario& scenario,
-                                          ipu_sim::HostBufferId buffer) {
-    std::vector<ipu_sim::HostSend> sends;
+std::vector<ipu_card::HostSend> host_sends(const HostScenario& scenario,
+                                           ipu_card::HostBufferId buffer) {
+    std::vector<ipu_card::HostSend> sends;
     std::uint32_t offset = 0;
     for (const std::uint16_t tile : scenario.final_tiles()) {
-        for (const ipu_sim::ByteRange& range : scenario.ranges) {
+        for (const ipu_card::ByteRange& range : scenario.ranges) {
             sends.push_back({
                 .tile = physical_tile(tile),
                 .address = range.address,
@@ -67,14 +67,15 @@ std::vector<ipu_sim::HostSend> host_sends(const HostScenario& scenario,
 
 }  // namespace
 
-std::expected<ipu_sim::Program, ipu_exchange::ExchangeError> build_host_program(
-    const HostScenario& scenario, std::optional<ipu_sim::HostBufferId> host_buffer) {
+std::expected<ipu_card::Program, ipu_exchange::ExchangeError> build_host_program(
+    const HostScenario& scenario, std::optional<ipu_card::HostBufferId> host_buffer) {
     const HostSettings& s = scenario.settings;
-    std::vector<ipu_sim::Superstep> steps;
+    std::vector<ipu_card::Superstep> steps;
 
-    ipu_sim::Superstep first{.operation = "relay", .compute = {}, .exchange = {}, .host_sends = {}};
+    ipu_card::Superstep first{
+        .operation = "relay", .compute = {}, .exchange = {}, .host_sends = {}};
     for (const std::uint16_t tile : s.tiles) {
-        for (const ipu_sim::ByteRange& range : scenario.ranges) {
+        for (const ipu_card::ByteRange& range : scenario.ranges) {
             if (s.source == HostSource::device_init) {
                 first.compute.push_back(
                     ipu_runner::pattern_codelet(tile, {data_stream, tile}, range));
@@ -99,10 +100,10 @@ std::expected<ipu_sim::Program, ipu_exchange::ExchangeError> build_host_program(
     }
 
     if (s.path == HostPath::compute_relay) {
-        ipu_sim::Superstep second{
+        ipu_card::Superstep second{
             .operation = "compute after relay", .compute = {}, .exchange = {}, .host_sends = {}};
         for (const std::uint16_t tile : scenario.relay_tiles) {
-            for (const ipu_sim::ByteRange& range : scenario.ranges) {
+            for (const ipu_card::ByteRange& range : scenario.ranges) {
                 second.compute.push_back(
                     transform_codelet(range, tile, "rotate_xor_u8", second_compute));
             }
@@ -120,7 +121,7 @@ std::expected<ipu_sim::Program, ipu_exchange::ExchangeError> build_host_program(
         }
         steps.back().host_sends = host_sends(scenario, *host_buffer);
     }
-    return ipu_sim::Program{std::move(steps)};
+    return ipu_card::Program{std::move(steps)};
 }
 
 }  // namespace ipu_host_runner

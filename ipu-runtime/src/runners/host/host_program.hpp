@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "host_scenario.hpp"
+#include "ipu_card/program.hpp"
 #include "ipu_exchange/exchange_error.hpp"
-#include "ipu_sim/program.hpp"
 
 namespace ipu_host_runner {
 
@@ -16,7 +16,7 @@ namespace ipu_host_runner {
 //   ranges one after the other, in the order of the tiles under test.
 // Supersteps a run does not need are left out, so a direct H2D run without host
 // sends has an empty program. Errors are those of the exchange compiler.
-std::expected<ipu_sim::Program, ipu_exchange::ExchangeError> build_host_program(
-    const HostScenario& scenario, std::optional<ipu_sim::HostBufferId> host_buffer);
+std::expected<ipu_card::Program, ipu_exchange::ExchangeError> build_host_program(
+    const HostScenario& scenario, std::optional<ipu_card::HostBufferId> host_buffer);
 
 }  // namespace ipu_host_runner

@@ -11,12 +11,12 @@ void transform_bytes(std::vector<std::uint8_t>& bytes, std::uint8_t (*transform)
 
 }  // namespace
 
-std::vector<std::uint8_t> source_data(std::uint16_t tile, ipu_sim::ByteRange range) {
+std::vector<std::uint8_t> source_data(std::uint16_t tile, ipu_card::ByteRange range) {
     return ipu_runner::pattern_bytes({data_stream, tile}, range.address, range.length);
 }
 
 std::vector<std::uint8_t> final_data(const HostScenario& scenario, std::size_t i,
-                                     ipu_sim::ByteRange range) {
+                                     ipu_card::ByteRange range) {
     std::vector<std::uint8_t> bytes = source_data(scenario.settings.tiles[i], range);
     if (scenario.settings.path == HostPath::compute_relay) {
         transform_bytes(bytes, [](std::uint8_t x) { return second_compute(first_compute(x)); });
@@ -28,7 +28,7 @@ std::vector<ipu_runner::TileExpectation> final_expectations(const HostScenario& 
     const HostSettings& s = scenario.settings;
     std::vector<ipu_runner::TileExpectation> expectations;
     for (std::size_t i = 0; i < s.tiles.size(); ++i) {
-        for (const ipu_sim::ByteRange& range : scenario.ranges) {
+        for (const ipu_card::ByteRange& range : scenario.ranges) {
             std::vector<std::uint8_t> kept = source_data(s.tiles[i], range);
             if (s.path == HostPath::compute_relay) {
                 transform_bytes(kept, [](std::uint8_t x) { return first_compute(x); });
@@ -47,7 +47,7 @@ std::vector<ipu_runner::TileExpectation> final_expectations(const HostScenario& 
 std::vector<std::uint8_t> expected_host_buffer(const HostScenario& scenario) {
     std::vector<std::uint8_t> buffer;
     for (std::size_t i = 0; i < scenario.settings.tiles.size(); ++i) {
-        for (const ipu_sim::ByteRange& range : scenario.ranges) {
+        for (const ipu_card::ByteRange& range : scenario.ranges) {
             const std::vector<std::uint8_t> bytes = final_data(scenario, i, range);
             buffer.insert(buffer.end(), bytes.begin(), bytes.end());
         }

@@ -26,12 +26,12 @@ constexpr std::uint8_t second_compute(std::uint8_t y) {
 
 // The data of the tile under test `tile` in `range`, as it is written (H2D or
 // codelet).
-std::vector<std::uint8_t> source_data(std::uint16_t tile, ipu_sim::ByteRange range);
+std::vector<std::uint8_t> source_data(std::uint16_t tile, ipu_card::ByteRange range);
 
 // The result in `range` that index `i` of the tiles under test leads to on its
 // final tile.
 std::vector<std::uint8_t> final_data(const HostScenario& scenario, std::size_t i,
-                                     ipu_sim::ByteRange range);
+                                     ipu_card::ByteRange range);
 
 // Everything every holder tile must hold in the ranges of the run at the end,
 // computed from first principles: the data and its relayed and computed forms.

@@ -25,7 +25,7 @@ Step write_inputs(const HostScenario& scenario, const ipu_runner::WatchedMemory&
     }
     if (scenario.settings.source == HostSource::host_write) {
         for (const std::uint16_t tile : scenario.settings.tiles) {
-            for (const ipu_sim::ByteRange& range : scenario.ranges) {
+            for (const ipu_card::ByteRange& range : scenario.ranges) {
                 if (auto step = ipu_runner::write_tile(device, tile, range.address,
                                                        source_data(tile, range));
                     !step) {
@@ -43,7 +43,7 @@ Step check_host_buffer(const HostScenario& scenario, std::span<const std::uint8_
     const std::span<const std::uint16_t> tiles = scenario.final_tiles();
     std::size_t offset = 0;
     for (const std::uint16_t tile : tiles) {
-        for (const ipu_sim::ByteRange& range : scenario.ranges) {
+        for (const ipu_card::ByteRange& range : scenario.ranges) {
             if (auto mismatch = ipu_runner::first_mismatch(
                     "host buffer range sent by the tile", tile, range.address,
                     std::span(expected).subspan(offset, range.length),
@@ -53,7 +53,7 @@ Step check_host_buffer(const HostScenario& scenario, std::span<const std::uint8_
             offset += range.length;
         }
     }
-    const ipu_sim::ByteRange& last = scenario.ranges.back();
+    const ipu_card::ByteRange& last = scenario.ranges.back();
     const std::vector<std::uint8_t> guard(host_buffer_guard_bytes, ipu_sim::unwritten_host_fill);
     if (auto mismatch = ipu_runner::first_mismatch(
             "host buffer guard after the last range (address past its data)", tiles.back(),
@@ -84,7 +84,7 @@ ipu_runner::RunnerOutcome run_host_scenario(const HostScenario& scenario, ipu_si
         return std::unexpected(std::move(written.error()));
     }
 
-    std::optional<ipu_sim::HostBufferId> buffer;
+    std::optional<ipu_card::HostBufferId> buffer;
     std::uint32_t buffer_bytes = 0;
     if (scenario.device_sends) {
         buffer_bytes =

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host_settings.hpp"
-#include "ipu_sim/codelet.hpp"
+#include "ipu_card/codelet.hpp"
 
 namespace ipu_host_runner {
 
@@ -18,7 +18,7 @@ struct HostScenario {
     // The ranges each tile under test carries down the path, the same on every
     // tile: the range of the settings first, then the extra shapes
     // (transfer_ranges).
-    std::vector<ipu_sim::ByteRange> ranges;
+    std::vector<ipu_card::ByteRange> ranges;
     // The tiles that hold the result also send it to one host buffer, each to its
     // own part (its ranges one after the other): when asked for, when several tiles are under test,
     // and after H2D (the tile's own view of what the host wrote, which a packet delivered to the

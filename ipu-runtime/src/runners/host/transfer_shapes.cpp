@@ -10,8 +10,8 @@
 namespace ipu_host_runner {
 namespace {
 
+using ipu_card::ByteRange;
 using ipu_runner::guard_bytes;
-using ipu_sim::ByteRange;
 
 struct Shape {
     std::uint32_t length;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ipu_sim/codelet.hpp"
+#include "ipu_card/codelet.hpp"
 
 namespace ipu_host_runner {
 
@@ -16,6 +16,6 @@ namespace ipu_host_runner {
 // Each shape takes its first candidate place whose range, with
 // ipu_runner::guard_bytes on each side, stays clear of SRAM's ends and of the
 // ranges placed before it; a shape with no such place is left out.
-std::vector<ipu_sim::ByteRange> transfer_ranges(std::uint32_t address, std::uint32_t bytes);
+std::vector<ipu_card::ByteRange> transfer_ranges(std::uint32_t address, std::uint32_t bytes);
 
 }  // namespace ipu_host_runner

@@ -50,14 +50,14 @@ std::vector<std::uint8_t> initial_window(const RandomGraph& graph, std::size_t w
     return ipu_runner::pattern_bytes({window_stream, w.tile}, w.base, window_bytes);
 }
 
-std::expected<ipu_sim::Program, ipu_exchange::ExchangeError> build_random_program(
+std::expected<ipu_card::Program, ipu_exchange::ExchangeError> build_random_program(
     const RandomGraph& graph) {
-    ipu_sim::Program program;
+    ipu_card::Program program;
     for (std::size_t p = 0; p < graph.phases.size(); ++p) {
-        ipu_sim::Superstep step{.operation = "random exchange phase " + std::to_string(p),
-                                .compute = {},
-                                .exchange = {},
-                                .host_sends = {}};
+        ipu_card::Superstep step{.operation = "random exchange phase " + std::to_string(p),
+                                 .compute = {},
+                                 .exchange = {},
+                                 .host_sends = {}};
         if (p == 0) {
             for (const TileWindow& window : graph.windows) {
                 step.compute.push_back(ipu_runner::pattern_codelet(

@@ -4,9 +4,9 @@
 #include <expected>
 #include <vector>
 
+#include "ipu_card/program.hpp"
 #include "ipu_exchange/exchange_error.hpp"
 #include "ipu_runner/runner_main.hpp"
-#include "ipu_sim/program.hpp"
 #include "random_graph.hpp"
 
 namespace ipu_randomized_runner {
@@ -17,7 +17,7 @@ std::vector<std::uint8_t> initial_window(const RandomGraph& graph, std::size_t w
 // The device program: superstep 0 initializes every window by a codelet and runs
 // phase 0, so the first phase sends freshly computed bytes; superstep p runs
 // phase p. Errors are the exchange compiler's.
-std::expected<ipu_sim::Program, ipu_exchange::ExchangeError> build_random_program(
+std::expected<ipu_card::Program, ipu_exchange::ExchangeError> build_random_program(
     const RandomGraph& graph);
 
 // Every window after all phases, computed on the host: in each phase every

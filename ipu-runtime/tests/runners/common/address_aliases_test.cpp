@@ -7,12 +7,12 @@
 namespace ipu_runner {
 namespace {
 
-using Ranges = std::vector<ipu_sim::ByteRange>;
+using Ranges = std::vector<ipu_card::ByteRange>;
 constexpr std::uint32_t sram_bytes = ipu_exchange::c600_tile_sram_bytes;
 
 std::vector<bool> bitmap(const Ranges& ranges) {
     std::vector<bool> set(sram_bytes, false);
-    for (const ipu_sim::ByteRange& range : ranges) {
+    for (const ipu_card::ByteRange& range : ranges) {
         for (std::uint32_t i = 0; i < range.length; ++i) {
             set[range.address + i] = true;
         }

@@ -5,7 +5,7 @@
 namespace ipu_runner {
 namespace {
 
-using Ranges = std::vector<ipu_sim::ByteRange>;
+using Ranges = std::vector<ipu_card::ByteRange>;
 
 TEST(ByteRanges, MergedRangesJoinTouchingAndOverlappingRangesAndDropEmptyOnes) {
     EXPECT_EQ(merged_ranges({{0x30, 0x10}, {0x10, 0x10}, {0x20, 0x10}, {0x80, 0}, {0x50, 4}}),

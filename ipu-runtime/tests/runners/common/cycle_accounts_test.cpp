@@ -7,18 +7,18 @@
 namespace ipu_runner {
 namespace {
 
-ipu_sim::Program two_supersteps() {
+ipu_card::Program two_supersteps() {
     const auto store = [](std::uint16_t tile) {
-        return ipu_sim::Codelet{
+        return ipu_card::Codelet{
             .kernel = "Store",
             .tile = tile,
             .outputs = {{0, 4}},
-            .cost_class = ipu_sim::CostClass::Copy,
+            .cost_class = ipu_card::CostClass::Copy,
             .work = 64,
-            .body = [](ipu_sim::TileView& view) { view.store<std::uint32_t>(0, 7); }};
+            .body = [](ipu_card::TileView& view) { view.store<std::uint32_t>(0, 7); }};
     };
-    return ipu_sim::Program{{ipu_sim::Superstep{.compute = {store(3)}},
-                             ipu_sim::Superstep{.compute = {store(5), store(700)}}}};
+    return ipu_card::Program{{ipu_card::Superstep{.compute = {store(3)}},
+                              ipu_card::Superstep{.compute = {store(5), store(700)}}}};
 }
 
 // The line of the first disagreement after two runs, or "" when the accounts agree.

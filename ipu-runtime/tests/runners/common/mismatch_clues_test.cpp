@@ -109,13 +109,13 @@ TEST(AddressClue, SaysWhereWrongBytesBelongOrWhereTheRightOnesWent) {
 
 // Tile 5 receives 256 bytes from tile 12 in superstep 0, then 16 bytes from tile
 // 700 and 16 from tile 9 into that range in superstep 1.
-ipu_sim::Program deliveries_to_tile_5() {
+ipu_card::Program deliveries_to_tile_5() {
     const auto transfer = [&](std::uint16_t sender, std::uint32_t source, std::uint32_t length,
                               std::uint32_t address) {
         return ipu_exchange::ExchangeTransfer{
             physical_tile(sender), source, length, {{physical_tile(5), address}}};
     };
-    ipu_sim::Program program;
+    ipu_card::Program program;
     for (const auto& transfers :
          {std::vector{transfer(12, 0x4000, 256, 0x8000)},
           std::vector{transfer(700, 0x100, 16, 0x8080), transfer(9, 0x200, 16, 0x8090)}}) {
@@ -139,7 +139,7 @@ TEST(SentFrom, HoldsForTheBytesEveryTransferSends) {
 }
 
 TEST(DeliveryClue, NamesTheLastTransferThatDeliveredTheByte) {
-    const ipu_sim::Program program = deliveries_to_tile_5();
+    const ipu_card::Program program = deliveries_to_tile_5();
     const auto last = last_delivery(program, physical_tile(5), 0x8085);
     ASSERT_TRUE(last.has_value());
     EXPECT_EQ(delivery_clue(*last),
@@ -155,7 +155,7 @@ TEST(DeliveryClue, NamesTheLastTransferThatDeliveredTheByte) {
 }
 
 TEST(PartnerClue, NamesTheOtherSendersIntoTheTileWhoseBytesDifferToo) {
-    const ipu_sim::Program program = deliveries_to_tile_5();
+    const ipu_card::Program program = deliveries_to_tile_5();
     TileImage expected;
     expected.add(5, 0x8000, pattern(5, 0x8000, 256));
     TileImage sound;

@@ -25,7 +25,7 @@ TEST(PhysicalTile, NumbersOutsideTheChipNeverBecomeATile) {
         EXPECT_EQ(physical_tile(outside), outside);
 
         ipu_sim::Device device;
-        ipu_sim::Program program;
+        ipu_card::Program program;
         program.supersteps.push_back(
             {.operation = "pattern", .compute = {pattern_codelet(outside, {1, outside}, {0, 8})}});
         const auto ran = run_program(device, program, "the pattern");

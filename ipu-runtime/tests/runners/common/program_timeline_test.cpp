@@ -7,20 +7,20 @@
 namespace ipu_runner {
 namespace {
 
-using ipu_sim::StepKind;
+using ipu_card::StepKind;
 
-ipu_sim::Codelet copy(std::uint16_t tile, std::uint64_t bytes) {
-    return ipu_sim::Codelet{.kernel = "Copy",
-                            .tile = tile,
-                            .outputs = {{0, 4}},
-                            .cost_class = ipu_sim::CostClass::Copy,
-                            .work = bytes,
-                            .body = {}};
+ipu_card::Codelet copy(std::uint16_t tile, std::uint64_t bytes) {
+    return ipu_card::Codelet{.kernel = "Copy",
+                             .tile = tile,
+                             .outputs = {{0, 4}},
+                             .cost_class = ipu_card::CostClass::Copy,
+                             .work = bytes,
+                             .body = {}};
 }
 
 // Superstep 0: tile 3 copies 64 bytes, twice; tile 5 copies 640. Then tile 3 sends
 // 16 bytes to tile 5. Superstep 1: tile 5 sends 8 bytes to the host.
-ipu_sim::Program two_supersteps(ipu_sim::HostBufferId buffer) {
+ipu_card::Program two_supersteps(ipu_card::HostBufferId buffer) {
     const auto exchange = ipu_exchange::ExchangeSchedule::compile({{3, 0, 16, {{5, 0x100}}}});
     return {{{.operation = "first",
               .compute = {copy(3, 64), copy(5, 640), copy(3, 64)},
@@ -34,7 +34,7 @@ ipu_sim::Program two_supersteps(ipu_sim::HostBufferId buffer) {
 }
 
 TEST(ProgramTimeline, FollowsComputeSyncAndExchangeOfEverySuperstep) {
-    const ipu_sim::Program program = two_supersteps({0});
+    const ipu_card::Program program = two_supersteps({0});
     const ProgramTimeline timeline = program_timeline(program, 1000);
     // Copies cost 16 + 64/8 = 24 and 16 + 640/8 = 96 cycles; the slowest ends at
     // 1096, sync until 1246. Tile 3's send leaves in 16/4 = 4 cycles and reaches
@@ -66,7 +66,7 @@ std::string timeline_after_runs(std::string_view fault) {
         config.fault = ipu_sim::parse_fault(fault).value();
     }
     ipu_sim::Device device(std::move(config));
-    const ipu_sim::Program program = two_supersteps(device.create_host_buffer(8));
+    const ipu_card::Program program = two_supersteps(device.create_host_buffer(8));
     std::string line;
     for (int run = 0; run < 2; ++run) {
         const auto ran = device.run(program);

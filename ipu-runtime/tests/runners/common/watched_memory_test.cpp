@@ -10,7 +10,7 @@
 namespace ipu_runner {
 namespace {
 
-using Ranges = std::vector<ipu_sim::ByteRange>;
+using Ranges = std::vector<ipu_card::ByteRange>;
 
 TEST(GuardRanges, FlankEveryRangeFillNearGapsAndStayInsideSram) {
     // 0x1000 and 0x1400 are 0x3c0 apart: the gap is filled; 0x8000 is far.

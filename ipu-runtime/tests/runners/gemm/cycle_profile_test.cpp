@@ -7,9 +7,9 @@
 namespace ipu_gemm {
 namespace {
 
+using ipu_card::StepKind;
+using ipu_card::StepRecord;
 using ipu_package::ProfileStepKind;
-using ipu_sim::StepKind;
-using ipu_sim::StepRecord;
 
 StepRecord record(StepKind kind, std::uint64_t start, std::uint64_t end, std::uint32_t index) {
     return StepRecord{kind,      start,    end,

@@ -34,7 +34,7 @@ struct ProfiledRun {
             const std::uint16_t physical = ipu_runner::physical_tile(logical);
             tiles.push_back(TileSteps{physical, device.steps(physical)});
         }
-        report = *build_profile(ipu_sim::device_clock_hz, tiles);
+        report = *build_profile(ipu_card::c600_clock_hz, tiles);
         expected = expect_profile(*program, *run, device);
     }
 

@@ -106,13 +106,13 @@ TEST(SegmentedGraphCompiler, ShardsFillArenasInOrderAndCrossTheirBoundaries) {
     const std::uint16_t nine = physical_tile(9);
     EXPECT_EQ(runs, (std::vector<std::pair<std::uint16_t, std::uint64_t>>{
                         {four, 3}, {four, 4}, {nine, 2}, {nine, 2}, {nine, 2}}));
-    EXPECT_EQ(codelets[3].inputs, (std::vector<ipu_sim::ByteRange>{{0x1008, 8}, {0x1020, 8}}));
-    EXPECT_EQ(codelets[3].outputs, (std::vector<ipu_sim::ByteRange>{{0x41000, 8}}));
+    EXPECT_EQ(codelets[3].inputs, (std::vector<ipu_card::ByteRange>{{0x1008, 8}, {0x1020, 8}}));
+    EXPECT_EQ(codelets[3].outputs, (std::vector<ipu_card::ByteRange>{{0x41000, 8}}));
 
     EXPECT_EQ(compiler.allocate("too big", 100).error(), ipu_exchange::ExchangeError::Count{100});
 }
 
-using TileRanges = std::map<std::uint16_t, std::vector<ipu_sim::ByteRange>>;
+using TileRanges = std::map<std::uint16_t, std::vector<ipu_card::ByteRange>>;
 
 // The ranges a plan's inputs and program write, by physical tile.
 TileRanges written_ranges(const GraphPlan& plan) {
@@ -121,8 +121,8 @@ TileRanges written_ranges(const GraphPlan& plan) {
         written[physical_tile(input.tile)].push_back(
             {input.address, static_cast<std::uint32_t>(input.bytes.size())});
     }
-    for (const ipu_sim::Superstep& step : plan.program.supersteps) {
-        for (const ipu_sim::Codelet& codelet : step.compute) {
+    for (const ipu_card::Superstep& step : plan.program.supersteps) {
+        for (const ipu_card::Codelet& codelet : step.compute) {
             auto& ranges = written[codelet.tile];
             ranges.insert(ranges.end(), codelet.outputs.begin(), codelet.outputs.end());
         }

@@ -71,7 +71,7 @@ TEST(HostReference, RelayedDataAndHostBufferFollowTheSourceTiles) {
 }
 
 TEST(TransferRanges, AddSubWordAnd64KiBAndBit19ShapesClearOfTheSettingsRange) {
-    using Ranges = std::vector<ipu_sim::ByteRange>;
+    using Ranges = std::vector<ipu_card::ByteRange>;
     const struct {
         std::uint32_t address;
         std::uint32_t bytes;

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "ipu_sim/codelet.hpp"
+#include "ipu_card/codelet.hpp"
 
 namespace ipu_runner {
 
@@ -22,6 +22,6 @@ inline constexpr std::uint32_t alias_probe_bytes = 8;
 // shorter run). Where a decoder got such a bit wrong, or an address wrapped at a
 // power of two, a write would land on these addresses or a read would come from
 // them. Given as a merged set (byte_ranges.hpp).
-std::vector<ipu_sim::ByteRange> alias_ranges(std::span<const ipu_sim::ByteRange> written);
+std::vector<ipu_card::ByteRange> alias_ranges(std::span<const ipu_card::ByteRange> written);
 
 }  // namespace ipu_runner

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "ipu_sim/codelet.hpp"
+#include "ipu_card/codelet.hpp"
 
 namespace ipu_runner {
 
@@ -11,13 +11,13 @@ namespace ipu_runner {
 // touching, with no empty range.
 
 // The addresses of `ranges` (in any order, possibly overlapping) as such a set.
-std::vector<ipu_sim::ByteRange> merged_ranges(std::vector<ipu_sim::ByteRange> ranges);
+std::vector<ipu_card::ByteRange> merged_ranges(std::vector<ipu_card::ByteRange> ranges);
 
 // The addresses of `ranges` that lie in none of `removed`, as such a set.
-std::vector<ipu_sim::ByteRange> ranges_without(std::vector<ipu_sim::ByteRange> ranges,
-                                               std::span<const ipu_sim::ByteRange> removed);
+std::vector<ipu_card::ByteRange> ranges_without(std::vector<ipu_card::ByteRange> ranges,
+                                                std::span<const ipu_card::ByteRange> removed);
 
 // The total length of `ranges`.
-std::uint64_t total_bytes(std::span<const ipu_sim::ByteRange> ranges);
+std::uint64_t total_bytes(std::span<const ipu_card::ByteRange> ranges);
 
 }  // namespace ipu_runner

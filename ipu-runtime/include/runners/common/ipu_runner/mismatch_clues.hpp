@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ipu_card/program.hpp"
 #include "ipu_runner/tile_image.hpp"
-#include "ipu_sim/program.hpp"
 
 namespace ipu_runner {
 
@@ -26,7 +26,7 @@ struct Delivery {
 
 // The last transfer of `program` that delivers the byte at `address` of physical
 // tile `physical`; nothing when no transfer delivers it.
-std::optional<Delivery> last_delivery(const ipu_sim::Program& program, std::uint16_t physical,
+std::optional<Delivery> last_delivery(const ipu_card::Program& program, std::uint16_t physical,
                                       std::uint32_t address);
 
 // "received in superstep 2 from tile 12 (physical 548, row 8 column 36 lane 0)
@@ -38,14 +38,14 @@ std::string delivery_clue(const Delivery& delivery);
 // superstep the bytes from tile 7 (physical ...) differ too" (up to three senders,
 // counted beyond); nothing when none does. Streams that meet at one port corrupt
 // each other, and a transfer sent at the wrong time shows in its partner's bytes.
-std::optional<std::string> partner_clue(const ipu_sim::Program& program, const Delivery& delivery,
+std::optional<std::string> partner_clue(const ipu_card::Program& program, const Delivery& delivery,
                                         std::uint16_t tile, const TileImage& expected,
                                         const TileImage& actual);
 
 // Whether a place of a logical tile lies in bytes that a transfer of `program`
 // sends. What a transfer sends is expected at its receivers too, so wrong bytes
 // found both there and at a receiver belong at the receiver.
-std::function<bool(TileAddress)> sent_from(const ipu_sim::Program& program);
+std::function<bool(TileAddress)> sent_from(const ipu_card::Program& program);
 
 // Reads `length` bytes of a logical tile's SRAM from the device; nothing when the
 // device refuses.

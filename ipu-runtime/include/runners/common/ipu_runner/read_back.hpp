@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ipu_card/program.hpp"
 #include "ipu_runner/mismatch.hpp"
 #include "ipu_runner/tile_io.hpp"
 #include "ipu_sim/device.hpp"
-#include "ipu_sim/program.hpp"
 
 namespace ipu_runner {
 
@@ -68,6 +68,6 @@ struct ReadBack {
 // from `device` when needed), and the other tiles that differ. Nothing when every
 // range holds what it must.
 std::optional<Mismatch> first_difference(const ReadBack& read, ipu_sim::Device& device,
-                                         const ipu_sim::Program* program);
+                                         const ipu_card::Program* program);
 
 }  // namespace ipu_runner

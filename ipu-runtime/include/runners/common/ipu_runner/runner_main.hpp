@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ipu_card/card_error.hpp"
 #include "ipu_exchange/exchange_error.hpp"
 #include "ipu_runner/mismatch.hpp"
 #include "ipu_settings/settings.hpp"
@@ -33,7 +34,9 @@ struct RunnerFailure {
     // Wrong result, status 1.
     RunnerFailure(const Mismatch& mismatch) : RunnerFailure(ExitStatus::failed, mismatch.line()) {}
 
-    // The device refused `step` (for example "H2D write to tile 5"), status 1.
+    // The card refused `step` (for example "H2D write to tile 5"), status 1.
+    static RunnerFailure device(std::string_view step, const ipu_card::CardError& error);
+    // The exchange compiler refused `step`, status 1.
     static RunnerFailure device(std::string_view step, const ipu_exchange::ExchangeError& error);
 };
 

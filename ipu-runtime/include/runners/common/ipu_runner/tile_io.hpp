@@ -44,18 +44,18 @@ std::expected<std::size_t, RunnerFailure> check_tiles(
     ipu_sim::Device& device, std::span<const TileExpectation> expectations);
 
 // Runs `program`; a refusal names `what` ran.
-std::expected<ipu_sim::RunCycles, RunnerFailure> run_program(ipu_sim::Device& device,
-                                                             const ipu_sim::Program& program,
-                                                             std::string_view what);
+std::expected<ipu_card::RunCycles, RunnerFailure> run_program(ipu_sim::Device& device,
+                                                              const ipu_card::Program& program,
+                                                              std::string_view what);
 
 // A program as a runner builds it, or the exchange compiler's refusal of it.
-using ProgramBuild = std::expected<ipu_sim::Program, ipu_exchange::ExchangeError>;
+using ProgramBuild = std::expected<ipu_card::Program, ipu_exchange::ExchangeError>;
 
 // run_program on the program that `build` holds; a refused build fails as a
 // refusal of the step `building` (for example "GEMM exchange schedule").
-std::expected<ipu_sim::RunCycles, RunnerFailure> run_built_program(ipu_sim::Device& device,
-                                                                   const ProgramBuild& build,
-                                                                   std::string_view building,
-                                                                   std::string_view what);
+std::expected<ipu_card::RunCycles, RunnerFailure> run_built_program(ipu_sim::Device& device,
+                                                                    const ProgramBuild& build,
+                                                                    std::string_view building,
+                                                                    std::string_view what);
 
 }  // namespace ipu_runner

@@ -22,7 +22,7 @@ namespace ipu_runner {
 // where.
 
 // The SRAM pages that `ranges` touch, whole, as a merged set (byte_ranges.hpp).
-std::vector<ipu_sim::ByteRange> pages_of(std::span<const ipu_sim::ByteRange> ranges);
+std::vector<ipu_card::ByteRange> pages_of(std::span<const ipu_card::ByteRange> ranges);
 
 // The bytes of the pages a run writes into on a logical tile.
 using PageBytes = std::function<std::uint64_t(std::uint16_t logical)>;
@@ -35,7 +35,7 @@ std::vector<std::uint16_t> tiles_holding_more(const ipu_sim::Device& device, std
 
 // A chunk of SRAM that a check read, and its bytes.
 struct ReadChunk {
-    ipu_sim::ByteRange range;
+    ipu_card::ByteRange range;
     std::vector<std::uint8_t> bytes;
 };
 
@@ -44,7 +44,7 @@ struct ReadChunk {
 // nothing when every byte reads as never written. Fails when the device refuses
 // the read.
 std::expected<std::optional<ReadChunk>, RunnerFailure> first_written_chunk(
-    ipu_sim::Device& device, std::uint16_t tile, std::span<const ipu_sim::ByteRange> ranges);
+    ipu_sim::Device& device, std::uint16_t tile, std::span<const ipu_card::ByteRange> ranges);
 
 // The failure of a device that holds more SRAM than the run's pages, though every
 // byte outside them reads as never written: "SRAM the run never wrote: tile 5

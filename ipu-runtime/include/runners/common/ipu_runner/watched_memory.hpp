@@ -7,10 +7,10 @@
 #include <span>
 #include <vector>
 
+#include "ipu_card/codelet.hpp"
+#include "ipu_card/program.hpp"
 #include "ipu_runner/read_back.hpp"
 #include "ipu_runner/tile_io.hpp"
-#include "ipu_sim/codelet.hpp"
-#include "ipu_sim/program.hpp"
 
 namespace ipu_runner {
 
@@ -28,15 +28,15 @@ inline constexpr std::uint32_t sentinel_stream = 0x5e47;
 // For the ranges `written` on one tile: guard_bytes on both sides of each and
 // every gap between two of them up to filled_gap_bytes, inside SRAM and outside
 // the written bytes, as a merged set (byte_ranges.hpp).
-std::vector<ipu_sim::ByteRange> guard_ranges(std::span<const ipu_sim::ByteRange> written);
+std::vector<ipu_card::ByteRange> guard_ranges(std::span<const ipu_card::ByteRange> written);
 
 // Bytes a WatchedMemory reads back on a tile that holds `written`: the written
 // bytes, their guard ranges and their alias ranges.
-std::uint64_t watched_bytes(std::span<const ipu_sim::ByteRange> written);
+std::uint64_t watched_bytes(std::span<const ipu_card::ByteRange> written);
 
 // The sentinel bytes of `range` on logical tile `tile`. They depend on the tile and
 // on each byte's address, so sentinels that land on each other's place show.
-std::vector<std::uint8_t> sentinel_pattern(std::uint16_t tile, ipu_sim::ByteRange range);
+std::vector<std::uint8_t> sentinel_pattern(std::uint16_t tile, ipu_card::ByteRange range);
 
 // Everything a run leaves on the tiles it writes, and the memory it watches
 // around that: its guard ranges and its alias ranges (address_aliases.hpp), on
@@ -86,7 +86,7 @@ class WatchedMemory {
     // delivered also says where it was sent from. Returns the number of bytes
     // checked.
     std::expected<std::size_t, RunnerFailure> check(ipu_sim::Device& device,
-                                                    const ipu_sim::Program& program) const;
+                                                    const ipu_card::Program& program) const;
 
     // The number of bytes check() reads and compares.
     std::uint64_t checked_bytes() const;
@@ -95,25 +95,25 @@ class WatchedMemory {
     // One range of a tile that is read back, and what it must hold.
     struct Piece {
         using Kind = ReadBack::Kind;
-        ipu_sim::ByteRange range;
+        ipu_card::ByteRange range;
         Kind kind;
         std::size_t expectation;  // index into expectations_, for data
     };
 
     // What a run leaves on one tile besides its data.
     struct Layout {
-        std::vector<Piece> pieces;              // guard, alias, untouched and unwritten
-        std::vector<ipu_sim::ByteRange> pages;  // the SRAM pages it writes into
+        std::vector<Piece> pieces;               // guard, alias, untouched and unwritten
+        std::vector<ipu_card::ByteRange> pages;  // the SRAM pages it writes into
     };
 
     struct WatchedTile {
         std::uint16_t tile;
         std::vector<Piece> pieces;  // disjoint, in address order
-        std::vector<ipu_sim::ByteRange> pages;
+        std::vector<ipu_card::ByteRange> pages;
     };
 
     // What a run leaves on a tile where it writes `data`.
-    static Layout layout_of(std::span<const ipu_sim::ByteRange> data);
+    static Layout layout_of(std::span<const ipu_card::ByteRange> data);
 
     // The bytes of the run's pages on logical tile `logical`.
     std::uint64_t page_bytes_on(std::uint16_t logical) const;

@@ -1,8 +1,8 @@
-#include "ipu_sim/cost_table.hpp"
+#include "ipu_card/cost_table.hpp"
 
 #include <array>
 
-namespace ipu_sim {
+namespace ipu_card {
 namespace {
 
 // Cycles per units of work, per class. Rows in CostClass order.
@@ -32,4 +32,4 @@ std::uint64_t codelet_cycles(CostClass cost_class, std::uint64_t work) {
     return codelet_launch_cycles + (work * entry.cycles + entry.units - 1) / entry.units;
 }
 
-}  // namespace ipu_sim
+}  // namespace ipu_card

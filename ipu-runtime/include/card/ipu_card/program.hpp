@@ -4,19 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "ipu_card/codelet.hpp"
 #include "ipu_exchange/exchange_schedule.hpp"
-#include "ipu_sim/codelet.hpp"
 
-namespace ipu_sim {
+namespace ipu_card {
 
-// A host buffer owned by a Device (Device::create_host_buffer).
+// A host buffer made by a card (Card::create_host_buffer).
 struct HostBufferId {
     std::uint32_t index;
 
     friend bool operator==(const HostBufferId&, const HostBufferId&) = default;
 };
 
-// A device-initiated D2H: `tile` sends `length` bytes of its SRAM at `address` to
+// A tile-initiated D2H: `tile` sends `length` bytes of its SRAM at `address` to
 // bytes [buffer_offset, buffer_offset + length) of a host buffer.
 struct HostSend {
     std::uint16_t tile = 0;
@@ -41,4 +41,4 @@ struct Program {
     std::vector<Superstep> supersteps{};
 };
 
-}  // namespace ipu_sim
+}  // namespace ipu_card

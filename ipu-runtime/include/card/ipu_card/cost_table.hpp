@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-namespace ipu_sim {
+namespace ipu_card {
 
 // What one unit of a codelet's work is, for the cycle cost.
 enum class CostClass {
@@ -18,7 +18,7 @@ enum class CostClass {
     Divide,                 // one FP32 divide
 };
 
-// One row of the device's cost table: `cycles` per `units` units of work.
+// One row of the card's cost table: `cycles` per `units` units of work.
 struct CostClassEntry {
     CostClass cost_class;
     std::string_view name;
@@ -38,4 +38,4 @@ const CostClassEntry& cost_of(CostClass cost_class);
 // codelet_launch_cycles + ceil(work * cycles / units) of the class's row.
 std::uint64_t codelet_cycles(CostClass cost_class, std::uint64_t work);
 
-}  // namespace ipu_sim
+}  // namespace ipu_card

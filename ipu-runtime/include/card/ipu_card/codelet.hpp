@@ -3,20 +3,13 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "ipu_exchange/exchange_error.hpp"
-#include "ipu_sim/cost_table.hpp"
-#include "ipu_sim/fault.hpp"
+#include "ipu_card/cost_table.hpp"
 
-namespace ipu_sim {
-
-class TileMemory;
-class FaultInjector;
-class CodeletRunner;
+namespace ipu_card {
 
 // `length` bytes of one tile's SRAM starting at `address`.
 struct ByteRange {
@@ -26,37 +19,40 @@ struct ByteRange {
     friend bool operator==(const ByteRange&, const ByteRange&) = default;
 };
 
-// The element types a codelet may read and write, stored little-endian.
+// The element types a codelet may read and write, stored little-endian, and the
+// unit of a tile that produces each.
 template <typename T>
 concept TileElement = std::same_as<T, std::uint8_t> || std::same_as<T, std::uint32_t> ||
     std::same_as<T, float> || std::same_as<T, _Float16>;
 
-// The compute results of each element type pass their own site of the device.
+enum class ElementType : std::uint8_t { U8, U32, F32, F16 };
+
 template <TileElement T>
-constexpr FaultSite result_site() {
+constexpr ElementType element_type() {
     if constexpr (std::same_as<T, std::uint8_t>) {
-        return FaultSite::ComputeU8;
+        return ElementType::U8;
     } else if constexpr (std::same_as<T, std::uint32_t>) {
-        return FaultSite::ComputeU32;
+        return ElementType::U32;
     } else if constexpr (std::same_as<T, float>) {
-        return FaultSite::ComputeF32;
+        return ElementType::F32;
     } else {
-        return FaultSite::ComputeF16;
+        return ElementType::F16;
     }
 }
 
 // A codelet's window on its tile's SRAM while its body runs. It may read bytes of
 // its declared input and output ranges and write bytes of its output ranges; an
 // access that is not wholly inside one such range does nothing (reads yield zeros)
-// and the device's run() then fails with Address(first address of that access).
-// A view holds no pointer that outlives the body's call.
+// and the card's run then fails with Address(first address of that access). A
+// view holds no pointer that outlives the body's call.
 class TileView {
   public:
     TileView(const TileView&) = delete;
     TileView& operator=(const TileView&) = delete;
+    virtual ~TileView() = default;
 
     // Physical number of the tile the codelet runs on.
-    std::uint16_t tile() const { return tile_; }
+    virtual std::uint16_t tile() const = 0;
 
     template <TileElement T>
     void read(std::uint32_t address, std::span<T> out) const {
@@ -72,9 +68,9 @@ class TileView {
 
     template <TileElement T>
     void write(std::uint32_t address, std::span<const T> values) {
-        write_results(address,
-                      {reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()},
-                      sizeof(T), result_site<T>());
+        write_elements(address,
+                       {reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()},
+                       element_type<T>());
     }
 
     template <TileElement T>
@@ -89,27 +85,17 @@ class TileView {
         write(address, std::span<const T>(&value, 1));
     }
 
-  private:
-    friend class CodeletRunner;
+  protected:
+    TileView() = default;
 
-    TileView(std::uint16_t tile, TileMemory& memory, std::span<const ByteRange> inputs,
-             std::span<const ByteRange> outputs, FaultInjector& faults);
-
-    void read_bytes(std::uint32_t address, std::span<std::uint8_t> out) const;
-    void write_results(std::uint32_t address, std::span<const std::uint8_t> data,
-                       std::size_t element_bytes, FaultSite site);
-    void note_violation(std::uint32_t address) const;
-
-    std::uint16_t tile_;
-    TileMemory& memory_;
-    std::span<const ByteRange> inputs_;
-    std::span<const ByteRange> outputs_;
-    FaultInjector& faults_;
-    mutable std::optional<ipu_exchange::ExchangeError> violation_;
+    virtual void read_bytes(std::uint32_t address, std::span<std::uint8_t> out) const = 0;
+    // Results of `type`, whole elements, that the tile's unit for that type made.
+    virtual void write_elements(std::uint32_t address, std::span<const std::uint8_t> data,
+                                ElementType type) = 0;
 };
 
 // Work for one tile in a compute phase. `kernel` names it in step records. Its
-// cycle cost is codelet_cycles(cost_class, work), from the device's one cost table.
+// cycle cost is codelet_cycles(cost_class, work), from the card's one cost table.
 // `body` (optional) computes the result through a TileView; it must be
 // deterministic and may capture the runner's own state.
 struct Codelet {
@@ -122,4 +108,4 @@ struct Codelet {
     std::function<void(TileView&)> body{};
 };
 
-}  // namespace ipu_sim
+}  // namespace ipu_card

@@ -1,11 +1,9 @@
-#include "ipu_sim/codelet.hpp"
+#include "codelet_view.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "fault_injector.hpp"
-#include "ipu_sim/tile_memory.hpp"
 
 namespace ipu_sim {
 namespace {
@@ -40,13 +38,41 @@ bool apply_result_fault(const FaultSpec& fault, FaultInjector& faults,
     return faulty != value;
 }
 
+// The compute results of each element type pass their own site of the card.
+FaultSite result_site(ElementType type) {
+    switch (type) {
+        case ElementType::U8:
+            return FaultSite::ComputeU8;
+        case ElementType::U32:
+            return FaultSite::ComputeU32;
+        case ElementType::F32:
+            return FaultSite::ComputeF32;
+        case ElementType::F16:
+            break;
+    }
+    return FaultSite::ComputeF16;
+}
+
+std::size_t element_bytes(ElementType type) {
+    switch (type) {
+        case ElementType::U8:
+            return 1;
+        case ElementType::F16:
+            return 2;
+        case ElementType::U32:
+        case ElementType::F32:
+            break;
+    }
+    return 4;
+}
+
 }  // namespace
 
-TileView::TileView(std::uint16_t tile, TileMemory& memory, std::span<const ByteRange> inputs,
-                   std::span<const ByteRange> outputs, FaultInjector& faults)
+CodeletView::CodeletView(std::uint16_t tile, TileMemory& memory, std::span<const ByteRange> inputs,
+                         std::span<const ByteRange> outputs, FaultInjector& faults)
     : tile_(tile), memory_(memory), inputs_(inputs), outputs_(outputs), faults_(faults) {}
 
-void TileView::read_bytes(std::uint32_t address, std::span<std::uint8_t> out) const {
+void CodeletView::read_bytes(std::uint32_t address, std::span<std::uint8_t> out) const {
     if (!covers(inputs_, address, out.size()) && !covers(outputs_, address, out.size())) {
         note_violation(address);
         std::fill(out.begin(), out.end(), std::uint8_t{0});
@@ -55,8 +81,9 @@ void TileView::read_bytes(std::uint32_t address, std::span<std::uint8_t> out) co
     memory_.read(address, out);
 }
 
-void TileView::write_results(std::uint32_t address, std::span<const std::uint8_t> data,
-                             std::size_t element_bytes, FaultSite site) {
+void CodeletView::write_elements(std::uint32_t address, std::span<const std::uint8_t> data,
+                                 ElementType type) {
+    const FaultSite site = result_site(type);
     if (!covers(outputs_, address, data.size())) {
         note_violation(address);
         return;
@@ -68,26 +95,40 @@ void TileView::write_results(std::uint32_t address, std::span<const std::uint8_t
     std::vector<std::uint8_t> results(data.begin(), data.end());
     std::vector<std::uint8_t> held(data.size());
     memory_.read(address, held);
-    for (std::size_t at = 0; at + element_bytes <= results.size(); at += element_bytes) {
+    const std::size_t size = element_bytes(type);
+    for (std::size_t at = 0; at + size <= results.size(); at += size) {
         if (!faults_.fires(site, tile_)) {
             continue;
         }
-        const std::span<std::uint8_t> element(results.data() + at, element_bytes);
-        const std::span<const std::uint8_t> before(held.data() + at, element_bytes);
+        const std::span<std::uint8_t> element(results.data() + at, size);
+        const std::span<const std::uint8_t> before(held.data() + at, size);
         if (!apply_result_fault(*faults_.at(site), faults_, element, before)) {
             continue;
         }
-        faults_.changed("a " + std::to_string(element_bytes * 8) + "-bit result of tile " +
+        faults_.changed("a " + std::to_string(size * 8) + "-bit result of tile " +
                         std::to_string(tile_) + " at address " + std::to_string(address + at) +
                         " was written wrong");
     }
     memory_.write(address, results);
 }
 
-void TileView::note_violation(std::uint32_t address) const {
+void CodeletView::note_violation(std::uint32_t address) const {
     if (!violation_) {
-        violation_ = ipu_exchange::ExchangeError::Address{address};
+        violation_ = CardError::Address{address};
     }
+}
+
+std::expected<void, CardError> run_codelet(const Codelet& codelet, TileMemory& memory,
+                                           FaultInjector& faults) {
+    if (!codelet.body) {
+        return {};
+    }
+    CodeletView view(codelet.tile, memory, codelet.inputs, codelet.outputs, faults);
+    codelet.body(view);
+    if (view.violation()) {
+        return std::unexpected(*view.violation());
+    }
+    return {};
 }
 
 }  // namespace ipu_sim

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ipu_sim {
+namespace ipu_card {
 
 // What a tile was doing during a recorded step.
 enum class StepKind { Exchange, Compute, Synchronization, Idle };
@@ -32,9 +32,9 @@ struct StepMetadata {
     friend bool operator==(const StepMetadata&, const StepMetadata&) = default;
 };
 
-// One timed step of one tile. Cycles are values of the device's cycle counter,
+// One timed step of one tile. Cycles are values of the card's cycle counter,
 // which starts at 0 and runs on across program runs; end_cycle > start_cycle.
-// `epoch` is the index of the program run on this device (0 for the first),
+// `epoch` is the index of the program run on this card (0 for the first),
 // `phase` the index of the superstep within it, `local_index` the step's position
 // among this tile's steps of that run. `operation` is the superstep's operation;
 // `kernel` the codelet's kernel for compute, and "exchange", "sync" or "idle"
@@ -66,4 +66,4 @@ struct TileCycles {
     friend bool operator==(const TileCycles&, const TileCycles&) = default;
 };
 
-}  // namespace ipu_sim
+}  // namespace ipu_card

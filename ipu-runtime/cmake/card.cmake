@@ -9,7 +9,7 @@ add_library(ipu_card
   src/card/host_route.cpp
 )
 target_include_directories(ipu_card PUBLIC include/card)
-target_link_libraries(ipu_card PUBLIC ipu_exchange)
+target_link_libraries(ipu_card PUBLIC ipu_exchange ipu_settings)
 quillmesh_warnings(ipu_card)
 
 quillmesh_test(ipu_card_tests

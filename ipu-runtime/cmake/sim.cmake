@@ -39,3 +39,20 @@ target_include_directories(ipu_sim_tests PRIVATE src/sim)
 add_executable(ipu_sim_bench bench/sim/ipu_sim_bench.cpp)
 target_link_libraries(ipu_sim_bench PRIVATE ipu_sim bench_support)
 quillmesh_warnings(ipu_sim_bench)
+
+# The driver of this machine's card, which is the simulated one: ipu_card's
+# open_card(), configured from the environment. Runners link it into their
+# executables; their libraries see the card interface only. An object library, so
+# that open_card() is there for the runner libraries that call it, whatever the
+# order of the link.
+add_library(ipu_sim_driver OBJECT src/sim_driver/driver_settings.cpp src/sim_driver/open_card.cpp)
+target_include_directories(ipu_sim_driver PUBLIC include/sim_driver)
+target_link_libraries(ipu_sim_driver
+  PUBLIC ipu_card ipu_settings ipu_sim
+  PRIVATE ipu_runner_contract)
+quillmesh_warnings(ipu_sim_driver)
+
+quillmesh_test(ipu_sim_driver_tests
+  SOURCES tests/sim_driver/driver_settings_test.cpp
+  LIBRARIES ipu_sim_driver test_support
+)

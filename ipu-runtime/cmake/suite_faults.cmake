@@ -9,7 +9,7 @@ set(FAULT_DETECTIONS
   "skipped-sync|sparse_compute_to_dense_exchange_works"
   "multicast-receiver-drop|direct_multicast_works"
   "sram-address-alias|high_address_large_h2d_and_d2h_work"
-  "h2d-packet-drop|local_h2d_and_d2h_round_trip_works"
+  "h2d-packet-drop|high_address_large_h2d_and_d2h_work"
 )
 foreach(detection IN LISTS FAULT_DETECTIONS)
   string(REPLACE "|" ";" fields "${detection}")

@@ -13,7 +13,7 @@ add_runner(ipu-attention-f16-e2e
     attention_runner.cpp
     attention_shape.cpp
     flash_attention.cpp
-  LINKS PUBLIC ipu_exchange ipu_scenario ipu_sim ipu_runner PRIVATE ipu_text
+  LINKS PUBLIC ipu_exchange ipu_scenario ipu_runner PRIVATE ipu_text
   TEST_TARGET ipu_attention_tests
   TESTS
     attention_check_test.cpp

@@ -1,28 +1,31 @@
-# What every runner shares: the library ipu_runner (settings, first-mismatch
-# reports, device settings and the main() wrapper) and the two functions that
-# build a runner and its end-to-end tests. Each runner has a file of its own in
+# What every runner shares: the library ipu_runner (first-mismatch reports, the
+# checked run of a piece of work on the card, and the main() wrapper) and the two
+# functions that build a runner and its end-to-end tests. Runner libraries see
+# the card interface (ipu_card) only, never the simulator behind it: only their
+# executables link the card's driver, and only their tests the simulator itself. Each runner has a file of its own in
 # this folder, named like its folder in src/runners/.
 add_library(ipu_runner
   src/runners/common/address_aliases.cpp
+  src/runners/common/background.cpp
   src/runners/common/byte_ranges.cpp
+  src/runners/common/checked_run.cpp
   src/runners/common/cycle_accounts.cpp
   src/runners/common/data_trace.cpp
-  src/runners/common/device_settings.cpp
-  src/runners/common/tile_image.cpp
+  src/runners/common/first_difference.cpp
   src/runners/common/mismatch.cpp
   src/runners/common/mismatch_clues.cpp
+  src/runners/common/on_card.cpp
   src/runners/common/pattern.cpp
   src/runners/common/pattern_codelet.cpp
   src/runners/common/program_timeline.cpp
-  src/runners/common/read_back.cpp
+  src/runners/common/run_layout.cpp
   src/runners/common/runner_main.cpp
+  src/runners/common/tile_image.cpp
   src/runners/common/tile_io.cpp
   src/runners/common/tile_place.cpp
-  src/runners/common/unwritten_sram.cpp
-  src/runners/common/watched_memory.cpp
 )
 target_include_directories(ipu_runner PUBLIC include/runners/common)
-target_link_libraries(ipu_runner PUBLIC ipu_card ipu_exchange ipu_runner_contract ipu_settings ipu_sim
+target_link_libraries(ipu_runner PUBLIC ipu_card ipu_exchange ipu_runner_contract ipu_settings
   PRIVATE ipu_text)
 quillmesh_warnings(ipu_runner)
 
@@ -32,16 +35,14 @@ quillmesh_test(ipu_runner_tests
     tests/runners/common/byte_ranges_test.cpp
     tests/runners/common/cycle_accounts_test.cpp
     tests/runners/common/data_trace_test.cpp
-    tests/runners/common/device_settings_test.cpp
     tests/runners/common/mismatch_clues_test.cpp
     tests/runners/common/mismatch_test.cpp
     tests/runners/common/pattern_test.cpp
     tests/runners/common/program_timeline_test.cpp
     tests/runners/common/physical_tile_test.cpp
-    tests/runners/common/tile_io_test.cpp
-    tests/runners/common/watched_memory_test.cpp
+    tests/runners/common/checked_run_test.cpp
     tests/runners/common/runner_main_test.cpp
-  LIBRARIES ipu_runner test_support
+  LIBRARIES ipu_runner ipu_sim ipu_sim_driver test_support
 )
 
 # add_runner(EXECUTABLE FOLDER folder LIBRARY library SOURCES... LINKS...
@@ -49,7 +50,8 @@ quillmesh_test(ipu_runner_tests
 # builds one runner from src/runners/FOLDER. Its code but main.cpp is the static
 # library LIBRARY, linked with LINKS (the keywords of target_link_libraries), so
 # that the unit tests TEST_TARGET, built from TESTS in tests/runners/FOLDER, link
-# the code the executable runs. EXECUTABLE is main.cpp with LIBRARY; the global
+# the code the executable runs, with the simulator to make cards of their own.
+# EXECUTABLE is main.cpp with LIBRARY and the card's driver; the global
 # property QUILLMESH_RUNNERS lists every runner so built. SOURCES and
 # TESTS are file names within those folders.
 function(add_runner executable)
@@ -65,11 +67,11 @@ function(add_runner executable)
 
   add_executable(${executable} src/runners/${ARG_FOLDER}/main.cpp)
   set_property(GLOBAL APPEND PROPERTY QUILLMESH_RUNNERS ${executable})
-  target_link_libraries(${executable} PRIVATE ${ARG_LIBRARY})
+  target_link_libraries(${executable} PRIVATE ${ARG_LIBRARY} ipu_sim_driver)
   quillmesh_warnings(${executable})
 
   quillmesh_test(${ARG_TEST_TARGET} SOURCES ${ARG_TESTS}
-    LIBRARIES ${ARG_LIBRARY} test_support ${ARG_TEST_LINKS})
+    LIBRARIES ${ARG_LIBRARY} ipu_sim ipu_sim_driver test_support ${ARG_TEST_LINKS})
 endfunction()
 
 # runner_e2e_test(NAME RUNNER EXIT_STATUS [VAR=value ...] [STDERR LINE]) runs RUNNER

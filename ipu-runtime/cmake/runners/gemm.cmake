@@ -17,7 +17,7 @@ add_runner(ipu-gemm-e2e
     gemm_settings.cpp
     profile_check.cpp
     profile_file.cpp
-  LINKS PUBLIC ipu_exchange ipu_scenario ipu_sim ipu_runner ipu_package PRIVATE ipu_text
+  LINKS PUBLIC ipu_exchange ipu_scenario ipu_runner ipu_package PRIVATE ipu_text
   TEST_TARGET ipu_gemm_tests
   TESTS
     cycle_profile_test.cpp

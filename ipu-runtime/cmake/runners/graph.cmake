@@ -15,7 +15,7 @@ add_runner(ipu-hardware-e2e
     segmented_add_graph.cpp
     segmented_graph_compiler.cpp
     sparse_compute_exchange_graph.cpp
-  LINKS PUBLIC ipu_runner ipu_sim ipu_exchange
+  LINKS PUBLIC ipu_runner ipu_exchange
   TEST_TARGET ipu_graph_runner_tests
   TESTS
     graph_building_test.cpp

@@ -9,7 +9,7 @@ add_runner(ipu-host-e2e
     host_scenario.cpp
     host_settings.cpp
     transfer_shapes.cpp
-  LINKS PUBLIC ipu_runner ipu_sim ipu_exchange PRIVATE ipu_text
+  LINKS PUBLIC ipu_runner ipu_exchange PRIVATE ipu_text
   TEST_TARGET ipu_host_runner_tests
   TESTS
     host_run_test.cpp
@@ -20,7 +20,8 @@ add_runner(ipu-host-e2e
 
 # A broken device fails the host runner with status 1; a bad setting stops it with 2.
 runner_e2e_test(runner.host.fault.route-lane-stuck ipu-host-e2e 1 IPU_SIM_FAULT=route-lane-stuck)
-runner_e2e_test(runner.host.fault.h2d-packet-drop ipu-host-e2e 1 IPU_SIM_FAULT=h2d-packet-drop)
+runner_e2e_test(runner.host.fault.h2d-packet-drop ipu-host-e2e 1 IPU_SIM_FAULT=h2d-packet-drop
+  IPU_HOST_TEST_BYTES=65536)
 runner_e2e_test(runner.host.bad-setting ipu-host-e2e 2 IPU_HOST_TEST_BYTES=0x10)
 runner_e2e_test(runner.host.bad-fault-name ipu-host-e2e 2 IPU_SIM_FAULT=route-stuck)
 # The device's settings are read with the same grammar as the runner's own.

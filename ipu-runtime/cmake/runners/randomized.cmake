@@ -6,7 +6,7 @@ add_runner(ipu-randomized-e2e
     random_graph.cpp
     random_graph_run.cpp
     randomized_settings.cpp
-  LINKS PUBLIC ipu_runner ipu_scenario ipu_sim ipu_exchange
+  LINKS PUBLIC ipu_runner ipu_scenario ipu_exchange
   TEST_TARGET ipu_randomized_runner_tests
   TESTS
     random_graph_run_test.cpp

@@ -12,11 +12,12 @@ namespace ipu_sim {
 
 namespace {
 
-std::vector<TileMemory> make_tiles(const std::vector<std::unique_ptr<FaultySram>>& srams) {
+std::vector<TileMemory> make_tiles(const std::vector<std::unique_ptr<FaultySram>>& srams,
+                                   std::uint64_t power_on_seed) {
     std::vector<TileMemory> tiles;
     tiles.reserve(srams.size());
-    for (const auto& sram : srams) {
-        tiles.emplace_back(sram.get());
+    for (std::uint16_t tile = 0; tile < srams.size(); ++tile) {
+        tiles.emplace_back(power_on_seed, tile, srams[tile].get());
     }
     return tiles;
 }
@@ -33,9 +34,10 @@ std::expected<void, CardError> check_host_range(std::uint16_t tile, std::uint32_
 }  // namespace
 
 DeviceState::DeviceState(DeviceConfig config)
-    : faults(config.fault, std::move(config.fault_sink), std::move(config.fault_activation_file)),
-      faulty_srams(make_faulty_srams(faults)),
-      tiles(make_tiles(faulty_srams)),
+    : power_on_seed(config.power_on_seed),
+      faults(config.fault, std::move(config.fault_sink)),
+      faulty_srams(make_faulty_srams(faults, power_on_seed)),
+      tiles(make_tiles(faulty_srams, power_on_seed)),
       link(config.jitter, faults, tiles),
       ledger(config.record_steps, faults) {}
 
@@ -69,7 +71,10 @@ std::expected<void, CardError> Device::host_read(std::uint16_t tile, std::uint32
 }
 
 HostBufferId Device::create_host_buffer(std::uint32_t length) {
-    state_->host_buffers.emplace_back(length, unwritten_host_fill);
+    std::vector<std::uint8_t>& bytes = state_->host_buffers.emplace_back(length);
+    power_on_bytes(state_->power_on_seed,
+                   host_buffer_memory + static_cast<std::uint32_t>(state_->host_buffers.size() - 1),
+                   0, bytes);
     return HostBufferId{static_cast<std::uint32_t>(state_->host_buffers.size() - 1)};
 }
 
@@ -118,19 +123,7 @@ std::uint64_t Device::clock_hz() {
 }
 
 std::string Device::identity() const {
-    return "simulated C600";
-}
-
-std::size_t Device::resident_bytes() const {
-    std::size_t total = 0;
-    for (const TileMemory& tile : state_->tiles) {
-        total += tile.resident_bytes();
-    }
-    return total;
-}
-
-std::size_t Device::resident_bytes(std::uint16_t tile) const {
-    return tile < state_->tiles.size() ? state_->tiles[tile].resident_bytes() : 0;
+    return "simulated C600, power-on seed " + ipu_text::hex_text(state_->power_on_seed);
 }
 
 }  // namespace ipu_sim

@@ -22,6 +22,7 @@ struct DeviceState {
     DeviceState(const DeviceState&) = delete;
     DeviceState& operator=(const DeviceState&) = delete;
 
+    std::uint64_t power_on_seed;
     FaultInjector faults;
     std::vector<std::unique_ptr<FaultySram>> faulty_srams;
     std::vector<TileMemory> tiles;

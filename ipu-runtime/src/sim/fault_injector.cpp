@@ -1,8 +1,5 @@
 #include "fault_injector.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 namespace ipu_sim {
@@ -15,25 +12,11 @@ FaultSink standard_error_sink() {
     };
 }
 
-// One line appended to `path`; best effort, since a lost line only makes a
-// measurement count the fault as not activated.
-bool append_line(const std::string& path, const std::string& line) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const std::string text = line + "\n";
-    const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return ::close(fd) == 0 && whole;
-}
-
 }  // namespace
 
-FaultInjector::FaultInjector(std::optional<FaultSpec> fault, FaultSink sink,
-                             std::string activation_file)
+FaultInjector::FaultInjector(std::optional<FaultSpec> fault, FaultSink sink)
     : fault_(fault),
       sink_(sink ? std::move(sink) : standard_error_sink()),
-      activation_file_(std::move(activation_file)),
       generator_(ipu_scenario::ScenarioGenerator::from_seed(fault ? fault->trigger.seed : 0)) {}
 
 const FaultSpec* FaultInjector::at(FaultSite site) const {
@@ -108,9 +91,6 @@ void FaultInjector::changed(std::string_view detail) {
     std::string line = "ipu-sim: injected fault " + fault_text(*fault_) + ": ";
     line += detail;
     sink_(line);
-    if (!activation_file_.empty() && !append_line(activation_file_, line)) {
-        sink_("ipu-sim: cannot record the activation in " + activation_file_);
-    }
 }
 
 }  // namespace ipu_sim

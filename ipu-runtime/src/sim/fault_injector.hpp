@@ -16,10 +16,10 @@ namespace ipu_sim {
 // fires() for every eligible event that passes it, applies the fault when told
 // to, and calls changed() when applying it changed something the card holds or
 // reports (bytes, records, counters): the fault is then activated. The first
-// activation is reported through the sink and appended to the activation file.
+// activation is reported through the sink.
 class FaultInjector {
   public:
-    FaultInjector(std::optional<FaultSpec> fault, FaultSink sink, std::string activation_file);
+    FaultInjector(std::optional<FaultSpec> fault, FaultSink sink);
 
     // The configured fault when it is at `site`; nothing otherwise.
     const FaultSpec* at(FaultSite site) const;
@@ -50,7 +50,6 @@ class FaultInjector {
   private:
     std::optional<FaultSpec> fault_;
     FaultSink sink_;
-    std::string activation_file_;
     ipu_scenario::ScenarioGenerator generator_;
     bool activated_ = false;
 };

@@ -39,7 +39,8 @@ void FaultySram::loaded(std::uint32_t address, std::span<const std::uint8_t> byt
     }
 }
 
-std::vector<std::unique_ptr<FaultySram>> make_faulty_srams(FaultInjector& faults) {
+std::vector<std::unique_ptr<FaultySram>> make_faulty_srams(FaultInjector& faults,
+                                                           std::uint64_t power_on_seed) {
     std::vector<std::unique_ptr<FaultySram>> srams(ipu_exchange::c600_tile_count);
     const FaultSpec* fault = faults.at(FaultSite::SramDecode);
     if (fault == nullptr) {
@@ -50,7 +51,7 @@ std::vector<std::unique_ptr<FaultySram>> make_faulty_srams(FaultInjector& faults
     }
     for (std::uint16_t tile = 0; tile < ipu_exchange::c600_tile_count; ++tile) {
         if (!fault->tile || *fault->tile == tile) {
-            srams[tile] = std::make_unique<FaultySram>(tile, faults);
+            srams[tile] = std::make_unique<FaultySram>(tile, faults, power_on_seed);
         }
     }
     return srams;

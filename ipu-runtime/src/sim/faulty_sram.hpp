@@ -16,7 +16,8 @@ namespace ipu_sim {
 // addresses, for example, is never activated).
 class FaultySram final : public SramFault {
   public:
-    FaultySram(std::uint16_t tile, FaultInjector& faults) : tile_(tile), faults_(faults) {}
+    FaultySram(std::uint16_t tile, FaultInjector& faults, std::uint64_t power_on_seed)
+        : tile_(tile), faults_(faults), sound_(power_on_seed, tile) {}
 
     std::uint32_t decode(std::uint32_t address) override;
     void store(std::uint32_t address, std::span<std::uint8_t> bytes) override;
@@ -30,6 +31,7 @@ class FaultySram final : public SramFault {
 
 // One FaultySram per tile the configured fault can reach (none when the fault is
 // not an SRAM fault); the tiles' memories point at them.
-std::vector<std::unique_ptr<FaultySram>> make_faulty_srams(FaultInjector& faults);
+std::vector<std::unique_ptr<FaultySram>> make_faulty_srams(FaultInjector& faults,
+                                                           std::uint64_t power_on_seed);
 
 }  // namespace ipu_sim

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
+
+#include "ipu_scenario/scenario_generator.hpp"
 
 namespace ipu_sim {
 namespace {
 
-constexpr std::uint32_t page_count = c600_tile_sram_bytes / sram_page_bytes;
-static_assert(c600_tile_sram_bytes % sram_page_bytes == 0);
+// One step of the project's generator from `state`: a hash of it in which every
+// bit of the state reaches every bit of the result.
+std::uint64_t scramble(std::uint64_t state) {
+    return ipu_scenario::ScenarioGenerator::from_seed(state).next_u64();
+}
 
 // Calls visit(address, offset, length) for each piece of [address, address + size)
 // that lies within one aligned 32-bit word, in address order.
@@ -22,47 +28,87 @@ void for_each_word(std::uint32_t address, std::size_t size, Visit visit) {
     }
 }
 
+// Calls visit(block, offset in block, offset in the access, length) for each piece
+// of [address, address + size) that lies within one block of `block_bytes`.
+template <typename Visit>
+void for_each_block(std::uint32_t address, std::size_t size, std::uint32_t block_bytes,
+                    Visit visit) {
+    std::size_t done = 0;
+    while (done < size) {
+        const auto at = static_cast<std::uint32_t>(address + done);
+        const std::uint32_t within = at % block_bytes;
+        const std::size_t length = std::min<std::size_t>(block_bytes - within, size - done);
+        visit(at / block_bytes, within, done, length);
+        done += length;
+    }
+}
+
 }  // namespace
+
+void power_on_bytes(std::uint64_t seed, std::uint32_t memory, std::uint32_t address,
+                    std::span<std::uint8_t> out) {
+    const std::uint64_t key =
+        scramble(seed ^ (std::uint64_t{memory} << 40) ^ 0x6a09e667f3bcc909ull);
+    // Byte k of the 8-byte word at address 8w is byte k, little-endian, of word_at(w).
+    const auto word_at = [key](std::uint64_t word) { return scramble(key ^ word); };
+    std::uint64_t at = address;
+    std::size_t done = 0;
+    for (; done < out.size() && at % 8 != 0; ++done, ++at) {
+        out[done] = static_cast<std::uint8_t>(word_at(at / 8) >> (8 * (at % 8)));
+    }
+    for (; out.size() - done >= 8; done += 8, at += 8) {
+        const std::uint64_t word = word_at(at / 8);
+        std::memcpy(out.data() + done, &word, 8);
+    }
+    if (done < out.size()) {
+        const std::uint64_t word = word_at(at / 8);
+        std::memcpy(out.data() + done, &word, out.size() - done);
+    }
+}
+
+std::uint8_t* TileMemory::cells_of(std::uint32_t block, bool whole) {
+    if (blocks_.empty()) {
+        blocks_.resize(block_count, nullptr);
+    }
+    if (blocks_[block] != nullptr) {
+        return blocks_[block];
+    }
+    if (blocks_left_in_chunk_ == 0) {
+        chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(
+            std::size_t{blocks_per_chunk} * block_bytes));
+        blocks_left_in_chunk_ = blocks_per_chunk;
+    }
+    std::uint8_t* const cells =
+        chunks_.back().get() +
+        std::size_t{blocks_per_chunk - blocks_left_in_chunk_--} * block_bytes;
+    if (!whole) {
+        power_on_bytes(power_on_seed_, tile_, block * block_bytes, {cells, block_bytes});
+    }
+    return blocks_[block] = cells;
+}
 
 void TileMemory::raw_read(std::uint32_t address, std::span<std::uint8_t> out) const {
     assert(address <= c600_tile_sram_bytes && out.size() <= c600_tile_sram_bytes - address);
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const auto at = static_cast<std::uint32_t>(address + done);
-        const std::uint32_t offset = at % sram_page_bytes;
-        const std::size_t chunk =
-            std::min<std::size_t>(sram_page_bytes - offset, out.size() - done);
-        const std::uint32_t page = at / sram_page_bytes;
-        std::uint8_t* target = out.data() + done;
-        if (page < pages_.size() && pages_[page]) {
-            std::copy_n(pages_[page]->data() + offset, chunk, target);
-        } else {
-            std::fill_n(target, chunk, unwritten_sram_fill);
-        }
-        done += chunk;
-    }
+    for_each_block(
+        address, out.size(), block_bytes,
+        [&](std::uint32_t block, std::uint32_t within, std::size_t offset, std::size_t length) {
+            const std::span<std::uint8_t> piece = out.subspan(offset, length);
+            if (!blocks_.empty() && blocks_[block] != nullptr) {
+                std::memcpy(piece.data(), blocks_[block] + within, length);
+            } else {
+                power_on_bytes(power_on_seed_, tile_, block * block_bytes + within, piece);
+            }
+        });
 }
 
 void TileMemory::raw_write(std::uint32_t address, std::span<const std::uint8_t> data) {
     assert(address <= c600_tile_sram_bytes && data.size() <= c600_tile_sram_bytes - address);
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const auto at = static_cast<std::uint32_t>(address + done);
-        const std::uint32_t offset = at % sram_page_bytes;
-        const std::size_t chunk =
-            std::min<std::size_t>(sram_page_bytes - offset, data.size() - done);
-        const std::uint32_t page = at / sram_page_bytes;
-        if (pages_.empty()) {
-            pages_.resize(page_count);
-        }
-        if (!pages_[page]) {
-            pages_[page] = std::make_unique_for_overwrite<Page>();
-            pages_[page]->fill(unwritten_sram_fill);
-            ++resident_pages_;
-        }
-        std::copy_n(data.data() + done, chunk, pages_[page]->data() + offset);
-        done += chunk;
-    }
+    for_each_block(
+        address, data.size(), block_bytes,
+        [&](std::uint32_t block, std::uint32_t within, std::size_t offset, std::size_t length) {
+            std::memcpy(cells_of(block, length == block_bytes) + within, data.data() + offset,
+                        length);
+        });
 }
 
 void TileMemory::read(std::uint32_t address, std::span<std::uint8_t> out) const {
@@ -100,10 +146,6 @@ void TileMemory::write(std::uint32_t address, std::span<const std::uint8_t> data
                 raw_write(decoded, part);
             }
         });
-}
-
-std::size_t TileMemory::resident_bytes() const {
-    return resident_pages_ * sram_page_bytes;
 }
 
 }  // namespace ipu_sim

@@ -17,10 +17,10 @@ using test_support::ScopedEnvironment;
 
 using Variables = std::vector<std::pair<std::string, std::string>>;
 
-// The variables every runner reads for its device.
+// The variables the driver of every runner's card reads.
 inline const std::vector<std::string> device_variables = {
     "IPU_HOST_WRITE_JITTER_MAX_US", "IPU_HOST_WRITE_JITTER_SEED", "IPU_SIM_FAULT",
-    "IPU_SIM_FAULT_ACTIVATION_FILE"};
+    "IPU_SIM_POWER_ON_SEED", "IPU_SIM_FAULT_ACTIVATION_FILE"};
 
 // One run of a runner's whole body: the variables it is given, and how it must
 // end (its status, and how its summary or failure line starts).

@@ -7,8 +7,6 @@
 
 #include "card_types.hpp"
 #include "ipu_sim/device.hpp"
-#include "ipu_sim/tile_memory.hpp"
-#include "test_support/temp_dir.hpp"
 
 namespace ipu_sim {
 namespace {
@@ -199,7 +197,7 @@ TEST(FaultInjection, FaultsThatChangeNothingAreNotActivated) {
          }},
         {"h2d-payload:drop",
          [](Device& d) {
-             write_and_fence(d, 1, 0, Bytes(8, unwritten_sram_fill));
+             write_and_fence(d, 1, 0, *Device().host_read(1, 0, 8));
              return read(d, 1, 0);
          }},
         {"sram-decode:stuck-1,bit=12,tile=9", round_trip},
@@ -234,30 +232,6 @@ TEST(FaultInjection, LaneStuckReportNamesBothTiles) {
     EXPECT_EQ(report,
               "ipu-sim: injected fault h2d-route:stuck-1,bit=0,field=lane: H2D packet for tile 0 "
               "address 0x0 (8 bytes) delivered to tile 2");
-}
-
-TEST(FaultInjection, TheFirstActivationIsAppendedToTheActivationFile) {
-    test_support::TempDir dir;
-    const std::string file = dir.file("activated");
-    for (int device_number = 0; device_number < 2; ++device_number) {
-        Device device(DeviceConfig{.fault = parse_fault("h2d-payload:drop").value(),
-                                   .fault_sink = [](std::string_view) {},
-                                   .fault_activation_file = file});
-        round_trip(device);
-        round_trip(device);
-    }
-    Device unaffected(DeviceConfig{.fault = parse_fault("h2d-payload:drop,tile=7").value(),
-                                   .fault_sink = [](std::string_view) {},
-                                   .fault_activation_file = file});
-    round_trip(unaffected);
-
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string line =
-        "ipu-sim: injected fault h2d-payload:drop: H2D packet for tile 1 address 0x100 (8 bytes) "
-        "dropped\n";
-    EXPECT_EQ(text.str(), line + line);
 }
 
 }  // namespace

@@ -5,9 +5,6 @@
 #include <numeric>
 #include <vector>
 
-#include "card_types.hpp"
-#include "ipu_sim/device.hpp"
-
 namespace ipu_sim {
 namespace {
 
@@ -17,26 +14,35 @@ std::vector<std::uint8_t> counting(std::size_t length, std::uint8_t first) {
     return bytes;
 }
 
-TEST(TileMemory, UnwrittenBytesReadAsTheFillWithoutAllocating) {
-    TileMemory memory;
-    std::vector<std::uint8_t> out(c600_tile_sram_bytes, 0);
-    memory.read(0, out);
-    EXPECT_EQ(out, std::vector<std::uint8_t>(c600_tile_sram_bytes, unwritten_sram_fill));
-    EXPECT_NE(unwritten_sram_fill, 0);
-    EXPECT_EQ(memory.resident_bytes(), 0u);
+std::vector<std::uint8_t> read(const TileMemory& memory, std::uint32_t address,
+                               std::size_t length) {
+    std::vector<std::uint8_t> out(length);
+    memory.read(address, out);
+    return out;
 }
 
-TEST(TileMemory, WriteAcrossPagesAllocatesOnlyThosePages) {
-    TileMemory memory;
-    const auto data = counting(6000, 1);
-    memory.write(sram_page_bytes - 10, data);  // touches pages 0, 1 and 2
-    EXPECT_EQ(memory.resident_bytes(), 3 * sram_page_bytes);
+TEST(TileMemory, UnwrittenBytesHoldThePowerOnBytesOfTheSeedTileAndPlace) {
+    const TileMemory memory(7, 3);
+    const auto whole = read(memory, 0, c600_tile_sram_bytes);
+    EXPECT_EQ(whole, read(TileMemory(7, 3), 0, c600_tile_sram_bytes)) << "the seed reproduces";
+    EXPECT_NE(whole, read(TileMemory(8, 3), 0, c600_tile_sram_bytes));
+    EXPECT_NE(whole, read(TileMemory(7, 4), 0, c600_tile_sram_bytes));
+    // However a read is split, each place holds its own byte.
+    EXPECT_EQ(read(memory, 4093, 9),
+              std::vector<std::uint8_t>(whole.begin() + 4093, whole.begin() + 4102));
+    // Bytes of one kind are no more common than chance makes them.
+    EXPECT_LT(std::count(whole.begin(), whole.end(), std::uint8_t{0}), 3000);
+}
 
-    std::vector<std::uint8_t> around(6020);
-    memory.read(sram_page_bytes - 20, around);
-    for (std::size_t i = 0; i < around.size(); ++i) {
-        const bool written = i >= 10 && i < 6010;
-        EXPECT_EQ(around[i], written ? data[i - 10] : unwritten_sram_fill) << "offset " << i;
+TEST(TileMemory, WritesLeaveThePowerOnBytesAroundThemAsTheyWere) {
+    TileMemory memory(11, 9);
+    const auto before = read(memory, 0, 3 * 4096);
+    const auto data = counting(6000, 1);
+    memory.write(4096 - 10, data);  // into three blocks, none of them whole
+    const auto after = read(memory, 0, 3 * 4096);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const bool written = i >= 4096 - 10 && i < 4096 - 10 + 6000;
+        EXPECT_EQ(after[i], written ? data[i - (4096 - 10)] : before[i]) << "offset " << i;
     }
 }
 
@@ -44,30 +50,18 @@ TEST(TileMemory, LastByteOfSramIsUsable) {
     TileMemory memory;
     const std::vector<std::uint8_t> last{0x42};
     memory.write(c600_tile_sram_bytes - 1, last);
-    std::vector<std::uint8_t> out(1);
-    memory.read(c600_tile_sram_bytes - 1, out);
-    EXPECT_EQ(out, last);
+    EXPECT_EQ(read(memory, c600_tile_sram_bytes - 1, 1), last);
 }
 
-TEST(TileMemory, AllTilesWithAFewKibStayFarBelowTheRunnerBudget) {
-    Device device;
-    const auto data = counting(3000, 0);
-    for (std::uint16_t tile = 0; tile < 1472; ++tile) {
-        ASSERT_TRUE(device.host_write(tile, 0x60000, data).has_value());
-    }
-    EXPECT_EQ(device.resident_bytes(), 1472u * sram_page_bytes);
-    EXPECT_LT(device.resident_bytes(), 16u << 20);
-}
-
-TEST(TileMemory, DeviceCountsThePagesOfEachTileThatWritesReached) {
-    Device device;
-    ASSERT_TRUE(device.host_write(7, sram_page_bytes - 1, counting(2, 1)).has_value());
-    device.fence();
-    ASSERT_TRUE(device.host_read(8, 0, 64).has_value());
-    EXPECT_EQ(device.resident_bytes(7), 2 * sram_page_bytes);
-    EXPECT_EQ(device.resident_bytes(8), 0u) << "a read allocates nothing";
-    EXPECT_EQ(device.resident_bytes(1472), 0u);
-    EXPECT_EQ(device.resident_bytes(), 2 * sram_page_bytes);
+TEST(PowerOnBytes, DifferBetweenMemoriesAndKeepTheirPlaceWhateverTheSplit) {
+    std::vector<std::uint8_t> sram(64);
+    std::vector<std::uint8_t> buffer(64);
+    power_on_bytes(5, 0, 0, sram);
+    power_on_bytes(5, host_buffer_memory, 0, buffer);
+    EXPECT_NE(sram, buffer);
+    std::vector<std::uint8_t> part(13);
+    power_on_bytes(5, 0, 7, part);
+    EXPECT_EQ(part, std::vector<std::uint8_t>(sram.begin() + 7, sram.begin() + 20));
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ipu_runner/device_settings.hpp"
 #include "ipu_sim/fault.hpp"
+#include "ipu_sim_driver/driver_settings.hpp"
 #include "test_support/child_process.hpp"
 #include "test_support/scoped_environment.hpp"
 
@@ -40,7 +40,7 @@ TEST(IpuSimFaults, PrintsEveryFaultNameOneALineInCatalogueOrder) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto config = [&] {
             const test_support::ScopedEnvironment fault({{"IPU_SIM_FAULT", lines[i]}});
-            return ipu_runner::device_config_setting();
+            return ipu_sim_driver::simulated_card_config();
         }();
         ASSERT_TRUE(config.has_value()) << "line " << i << ": " << config.error().line();
         EXPECT_EQ(config->fault, ipu_sim::parse_fault(faults[i].text).value())

@@ -13,10 +13,13 @@ inline constexpr const char* randomized_runner = "ipu-randomized-e2e";
 inline constexpr const char* gemm_runner = "ipu-gemm-e2e";
 inline constexpr const char* attention_runner = "ipu-attention-f16-e2e";
 
-// Read by every runner for its device.
+// Read for every runner by the driver of its card.
 inline constexpr const char* host_write_jitter_max_us = "IPU_HOST_WRITE_JITTER_MAX_US";
 inline constexpr const char* host_write_jitter_seed = "IPU_HOST_WRITE_JITTER_SEED";
 inline constexpr const char* sim_fault = "IPU_SIM_FAULT";
+// What the simulated card's memories hold at power-on; absent, they differ from
+// run to run.
+inline constexpr const char* sim_power_on_seed = "IPU_SIM_POWER_ON_SEED";
 // Set only by the fault-coverage tool: where the device records that its fault
 // changed something.
 inline constexpr const char* sim_fault_activation_file = "IPU_SIM_FAULT_ACTIVATION_FILE";

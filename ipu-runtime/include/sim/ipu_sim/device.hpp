@@ -12,13 +12,10 @@
 
 namespace ipu_sim {
 
-// The value every byte of a fresh host buffer holds (not zero, like unwritten SRAM).
-inline constexpr std::uint8_t unwritten_host_fill = 0x5A;
-
 // A simulated C600 card (ipu_card::Card): 1472 tiles, each with
-// c600_tile_sram_bytes of lazily allocated SRAM (see tile_memory.hpp), a host link
-// that moves data in packets, and a bulk-synchronous program engine, with the one
-// fault its config names.
+// c600_tile_sram_bytes of SRAM (tile_memory.hpp), a host link that moves data in
+// packets, and a bulk-synchronous program engine, with the one fault its config
+// names. SRAM and host buffers start with the power-on bytes of the config's seed.
 //
 // Simulated host time: each H2D packet lands at its issue time plus its jitter
 // delay. A program run sees only packets that had landed when it started; packets
@@ -51,15 +48,9 @@ class Device final : public ipu_card::Card {
     // ipu_card::c600_clock_hz, unless the profile-clock site says otherwise.
     std::uint64_t clock_hz() override;
     std::uint64_t host_time_ns() const override;
+    // "simulated C600, power-on seed 0x...": the seed reproduces what its memories
+    // held before anything wrote them.
     std::string identity() const override;
-
-    // Bytes of tile SRAM allocated so far, over all tiles. SRAM is allocated a page
-    // at a time (sram_page_bytes, tile_memory.hpp) when something is first written
-    // into the page.
-    std::size_t resident_bytes() const;
-
-    // The same for physical tile `tile`; 0 for a tile >= 1472.
-    std::size_t resident_bytes(std::uint16_t tile) const;
 
   private:
     struct State;

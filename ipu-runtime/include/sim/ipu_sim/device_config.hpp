@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "ipu_sim/fault.hpp"
@@ -30,12 +29,11 @@ struct DeviceConfig {
     HostWriteJitter jitter{};
     // The fault the device injects; none normally.
     std::optional<FaultSpec> fault{};
-    // Where the report of the fault's first activation goes; an empty sink means
-    // standard error (one line).
+    // Where the report of the fault's first activation (the first time it changed
+    // bytes, records or counters) goes, one line; an empty sink means standard error.
     FaultSink fault_sink{};
-    // When not empty, the first activation of the fault (the first time it changed
-    // bytes, records or counters) also appends that report line to this file.
-    std::string fault_activation_file{};
+    // What the card's memories hold at power-on (power_on_bytes, tile_memory.hpp).
+    std::uint64_t power_on_seed = 0;
     // Whether runs record every step (Device::steps); cycle totals are kept anyway.
     bool record_steps = true;
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -12,12 +11,14 @@ namespace ipu_sim {
 
 using ipu_exchange::c600_tile_sram_bytes;
 
-// The value every byte of tile SRAM reads as until something writes it. Not zero,
-// so that a lost write cannot pass for a written zero.
-inline constexpr std::uint8_t unwritten_sram_fill = 0xA5;
-
-// Size of the unit in which tile SRAM is allocated.
-inline constexpr std::uint32_t sram_page_bytes = 4096;
+// What a card's memories hold at power-on, before anything writes them: bytes that
+// no program can predict, different from card to card, from memory to memory and
+// from place to place. The simulated card draws them from its power-on seed, so
+// that a run can be reproduced. `memory` numbers a memory of the card: a physical
+// tile's SRAM, or a host buffer (numbered from host_buffer_memory on).
+inline constexpr std::uint32_t host_buffer_memory = 1u << 16;
+void power_on_bytes(std::uint64_t seed, std::uint32_t memory, std::uint32_t address,
+                    std::span<std::uint8_t> out);
 
 // A faulty SRAM: how its address decoder maps each access to a 32-bit word, and
 // what its cells keep of the bytes stored there. Every access is split at word
@@ -38,15 +39,17 @@ class SramFault {
     virtual void loaded(std::uint32_t address, std::span<const std::uint8_t> bytes) = 0;
 };
 
-// The SRAM of one tile, allocated page by page on first write. Reads of pages never
-// written return unwritten_sram_fill without allocating. Callers check ranges: every
-// access must lie within [0, c600_tile_sram_bytes) (asserted, not reported).
+// The SRAM of one tile. Until something writes a part of it, that part holds its
+// power-on bytes; the cells are allocated on the first write. Callers check ranges:
+// every access must lie within [0, c600_tile_sram_bytes) (asserted, not reported).
 //
 // With a fault attached, every access goes word by word through it: the sound
 // cells behind the decoder are what raw_read and raw_write see.
 class TileMemory {
   public:
-    explicit TileMemory(SramFault* fault = nullptr) : fault_(fault) {}
+    explicit TileMemory(std::uint64_t power_on_seed = 0, std::uint16_t tile = 0,
+                        SramFault* fault = nullptr)
+        : power_on_seed_(power_on_seed), tile_(tile), fault_(fault) {}
 
     void read(std::uint32_t address, std::span<std::uint8_t> out) const;
     void write(std::uint32_t address, std::span<const std::uint8_t> data);
@@ -55,15 +58,24 @@ class TileMemory {
     void raw_read(std::uint32_t address, std::span<std::uint8_t> out) const;
     void raw_write(std::uint32_t address, std::span<const std::uint8_t> data);
 
-    // Bytes of SRAM this tile has allocated so far (a multiple of sram_page_bytes).
-    std::size_t resident_bytes() const;
-
   private:
-    using Page = std::array<std::uint8_t, sram_page_bytes>;
+    // The unit in which cells are allocated, and the number allocated at once.
+    static constexpr std::uint32_t block_bytes = 256;
+    static constexpr std::uint32_t block_count = c600_tile_sram_bytes / block_bytes;
+    static constexpr std::uint32_t blocks_per_chunk = 256;
+    static_assert(c600_tile_sram_bytes % block_bytes == 0);
 
+    // The cells of `block`, allocated with its power-on bytes when it has none,
+    // unless the caller is about to write it whole.
+    std::uint8_t* cells_of(std::uint32_t block, bool whole);
+
+    std::uint64_t power_on_seed_;
+    std::uint16_t tile_;
     SramFault* fault_;
-    std::vector<std::unique_ptr<Page>> pages_;
-    std::size_t resident_pages_ = 0;
+    // Each block's cells; null for a block that holds its power-on bytes.
+    std::vector<std::uint8_t*> blocks_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+    std::uint32_t blocks_left_in_chunk_ = 0;
 };
 
 }  // namespace ipu_sim

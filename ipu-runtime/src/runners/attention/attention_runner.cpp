@@ -10,9 +10,10 @@
 #include "attention_plan.hpp"
 #include "attention_program.hpp"
 #include "ipu_exchange/topology.hpp"
-#include "ipu_runner/device_settings.hpp"
+#include "ipu_runner/background.hpp"
+#include "ipu_runner/checked_run.hpp"
+#include "ipu_runner/on_card.hpp"
 #include "ipu_runner/tile_io.hpp"
-#include "ipu_runner/unwritten_sram.hpp"
 
 namespace ipu_attention {
 namespace {
@@ -22,15 +23,15 @@ using Failure = std::unexpected<RunnerFailure>;
 
 // Each head's keys and values to its home tile, each block's query rows to its tile.
 ipu_runner::DeviceStep write_inputs(const AttentionPlan& plan, const AttentionInputs& inputs,
-                                    ipu_sim::Device& device) {
+                                    ipu_card::Card& card) {
     for (std::uint32_t head = 0; head < plan.shape.head_count(); ++head) {
         const std::uint16_t home = plan.tile(head, 0);
-        if (auto keys = ipu_runner::write_tile(device, home, plan.key_address(),
+        if (auto keys = ipu_runner::write_tile(card, home, plan.key_address(),
                                                bytes_of(inputs.head_slice(inputs.key, head)));
             !keys) {
             return keys;
         }
-        if (auto values = ipu_runner::write_tile(device, home, plan.value_address(),
+        if (auto values = ipu_runner::write_tile(card, home, plan.value_address(),
                                                  bytes_of(inputs.head_slice(inputs.value, head)));
             !values) {
             return values;
@@ -39,7 +40,7 @@ ipu_runner::DeviceStep write_inputs(const AttentionPlan& plan, const AttentionIn
             const auto rows = std::span(inputs.query)
                                   .subspan(plan.tensor_offset(head, block),
                                            std::size_t{plan.rows(block)} * plan.shape.head_dim);
-            if (auto queries = ipu_runner::write_tile(device, plan.tile(head, block),
+            if (auto queries = ipu_runner::write_tile(card, plan.tile(head, block),
                                                       plan.query_address(), bytes_of(rows));
                 !queries) {
                 return queries;
@@ -60,59 +61,70 @@ std::vector<_Float16> output_tensor(std::span<const std::uint8_t> bytes) {
 // went wrong.
 RunnerFailure refused(const AttentionPlan& plan, const AttentionInputs& inputs,
                       const Refusal& refusal, std::span<const std::uint8_t> gathered,
-                      ipu_sim::Device& device) {
+                      ipu_card::Card& card) {
     std::string line = describe(plan.shape) + ": " + refusal.line;
     const auto at = plan.head_block(refusal.output);
     const auto rows = gathered.subspan(plan.tensor_offset(at.head, at.block) * sizeof(_Float16),
                                        plan.block_bytes(at.block));
-    if (const auto origin = ipu_runner::trace_gathered_data(
-            device, query_block_flow(plan, inputs, at.head, at.block), rows,
-            plan.output_place(refusal.output).address)) {
+    if (const auto origin =
+            ipu_runner::trace_gathered_data(card, query_block_flow(plan, inputs, at.head, at.block),
+                                            rows, plan.output_place(refusal.output).address)) {
         line += "; " + *origin;
     }
     return RunnerFailure(ipu_runner::ExitStatus::failed, std::move(line));
 }
 
-// Adds the SRAM that `plan` writes into on each logical tile, from address 0 up,
-// to `used`: each block's tile holds the keys, values, query rows and output rows.
-void add_sram_used(const AttentionPlan& plan, std::vector<std::uint64_t>& used) {
+// The SRAM that `plan` writes into on each logical tile, from address 0 up: each
+// block's tile holds the keys, values, query rows and output rows. Its values are
+// checked by the outputs.
+std::vector<ipu_runner::TileClaim> sram_used(const AttentionPlan& plan) {
+    std::vector<std::uint32_t> used(ipu_exchange::c600_tile_count, 0);
     for (std::uint32_t head = 0; head < plan.shape.head_count(); ++head) {
         for (std::uint32_t block = 0; block < plan.blocks_per_head(); ++block) {
-            std::uint64_t& bytes = used[plan.tile(head, block)];
-            bytes = std::max<std::uint64_t>(bytes, plan.output_address() + plan.block_bytes(block));
+            std::uint32_t& bytes = used[plan.tile(head, block)];
+            bytes = std::max(bytes, plan.output_address() + plan.block_bytes(block));
         }
     }
+    std::vector<ipu_runner::TileClaim> claims;
+    for (std::uint16_t tile = 0; tile < used.size(); ++tile) {
+        if (used[tile] > 0) {
+            claims.push_back({tile, {0, used[tile]}});
+        }
+    }
+    return claims;
 }
 
-// Runs one shape and returns its report line. `used` is the SRAM the shapes so
-// far wrote into on each tile, which may hold nothing else; this one's is added.
-std::expected<std::string, RunnerFailure> check_shape(std::size_t index, ipu_sim::Device& device,
-                                                      std::vector<std::uint64_t>& used) {
+// Runs one shape and returns its report line.
+std::expected<std::string, RunnerFailure> check_shape(std::size_t index, ipu_card::Card& card) {
     const AttentionInputs inputs = encoder_inputs(index);
     const AttentionShape& shape = inputs.shape;
     const AttentionPlan plan = plan_attention(shape);
-    if (auto written = write_inputs(plan, inputs, device); !written) {
+    const ipu_runner::CheckedRun checked_run({}, sram_used(plan));
+    if (auto established = checked_run.establish(card); !established) {
+        return Failure(std::move(established.error()));
+    }
+    if (auto written = write_inputs(plan, inputs, card); !written) {
         return Failure(std::move(written.error()));
     }
-    device.fence();
+    card.fence();
 
     const auto output_buffer =
-        device.create_host_buffer(static_cast<std::uint32_t>(shape.tensor_elements() * 2));
-    const auto cycles =
-        ipu_runner::run_built_program(device, build_attention_program(plan, output_buffer),
-                                      "attention exchange schedule", "the attention program");
+        card.create_host_buffer(static_cast<std::uint32_t>(shape.tensor_elements() * 2));
+    ipu_runner::fill_host_background(card.host_buffer(output_buffer));
+    const ipu_runner::ProgramBuild program = build_attention_program(plan, output_buffer);
+    const auto cycles = ipu_runner::run_built_program(card, program, "attention exchange schedule",
+                                                      "the attention program");
     if (!cycles) {
         return Failure(cycles.error());
     }
 
-    const auto gathered = device.host_buffer(output_buffer);
+    const auto gathered = card.host_buffer(output_buffer);
     const AttentionComparison comparison =
         compare_with_reference(inputs, plan.key_block, output_tensor(gathered));
     if (const auto refusal = judge_comparison(plan, comparison)) {
-        return Failure(refused(plan, inputs, *refusal, gathered, device));
+        return Failure(refused(plan, inputs, *refusal, gathered, card));
     }
-    add_sram_used(plan, used);
-    if (auto checked = ipu_runner::check_nothing_past(device, used); !checked) {
+    if (auto checked = checked_run.verify(card, *program); !checked) {
         RunnerFailure failure = std::move(checked.error());
         failure.line = describe(shape) + ": " + failure.line;
         return Failure(std::move(failure));
@@ -124,11 +136,10 @@ std::expected<std::string, RunnerFailure> check_shape(std::size_t index, ipu_sim
 
 }  // namespace
 
-ipu_runner::RunnerOutcome run_attention(ipu_sim::Device& device, const ShapeReport& report) {
+ipu_runner::RunnerOutcome run_attention(ipu_card::Card& card, const ShapeReport& report) {
     const auto shapes = encoder_shapes();
-    std::vector<std::uint64_t> used(ipu_exchange::c600_tile_count, 0);
     for (std::size_t index = 0; index < shapes.size(); ++index) {
-        const auto line = check_shape(index, device, used);
+        const auto line = check_shape(index, card);
         if (!line) {
             return Failure(line.error());
         }
@@ -139,11 +150,7 @@ ipu_runner::RunnerOutcome run_attention(ipu_sim::Device& device, const ShapeRepo
 }
 
 ipu_runner::RunnerOutcome run_attention_f16_e2e(const ShapeReport& report) {
-    auto device = ipu_runner::open_device();
-    if (!device) {
-        return Failure(RunnerFailure(device.error()));
-    }
-    return run_attention(*device, report);
+    return ipu_runner::on_card([&](ipu_card::Card& card) { return run_attention(card, report); });
 }
 
 }  // namespace ipu_attention

@@ -28,9 +28,9 @@ std::uint64_t& total_of(ipu_card::TileCycles& totals, ipu_card::StepKind kind) {
     return totals.idle;
 }
 
-DeviceStep check_records(const ipu_sim::Device& device, std::uint16_t logical,
+DeviceStep check_records(const ipu_card::Card& card, std::uint16_t logical,
                          std::uint16_t physical) {
-    const auto steps = device.steps(physical);
+    const auto steps = card.steps(physical);
     ipu_card::TileCycles summed;
     std::uint64_t cycle = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -49,13 +49,12 @@ DeviceStep check_records(const ipu_sim::Device& device, std::uint16_t logical,
         total_of(summed, step.kind) += step.end_cycle - step.start_cycle;
         cycle = step.end_cycle;
     }
-    if (cycle != device.cycle()) {
+    if (cycle != card.cycle()) {
         return disagreement(logical, "its steps end at cycle " + std::to_string(cycle) +
-                                         ", the device's runs at " +
-                                         std::to_string(device.cycle()));
+                                         ", the device's runs at " + std::to_string(card.cycle()));
     }
-    if (summed != device.tile_cycles(physical)) {
-        const ipu_card::TileCycles counted = device.tile_cycles(physical);
+    if (summed != card.tile_cycles(physical)) {
+        const ipu_card::TileCycles counted = card.tile_cycles(physical);
         return disagreement(
             logical, "its steps add up to compute " + std::to_string(summed.compute) +
                          ", exchange " + std::to_string(summed.exchange) + ", sync " +
@@ -69,18 +68,18 @@ DeviceStep check_records(const ipu_sim::Device& device, std::uint16_t logical,
 
 }  // namespace
 
-DeviceStep check_cycle_accounts(const ipu_sim::Device& device) {
-    const bool records = device.cycle() > 0 && device.records_steps();
+DeviceStep check_cycle_accounts(const ipu_card::Card& card) {
+    const bool records = card.cycle() > 0 && card.records_steps();
     for (std::uint16_t logical = 0; logical < ipu_exchange::c600_tile_count; ++logical) {
         const std::uint16_t physical = physical_tile(logical);
-        const std::uint64_t counted = device.tile_cycles(physical).total();
-        if (counted != device.cycle()) {
+        const std::uint64_t counted = card.tile_cycles(physical).total();
+        if (counted != card.cycle()) {
             return disagreement(logical, "its cycle counters add up to " + std::to_string(counted) +
                                              ", the device's runs to " +
-                                             std::to_string(device.cycle()));
+                                             std::to_string(card.cycle()));
         }
         if (records) {
-            if (auto checked = check_records(device, logical, physical); !checked) {
+            if (auto checked = check_records(card, logical, physical); !checked) {
                 return checked;
             }
         }

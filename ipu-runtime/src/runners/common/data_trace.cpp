@@ -18,10 +18,10 @@ std::string place(std::uint16_t tile, std::uint32_t address) {
 // as long as `expected`, differ from `expected`: nothing when they agree, an
 // error when the device refuses the read.
 std::expected<std::optional<std::uint32_t>, ipu_card::CardError> first_difference(
-    ipu_sim::Device& device, std::uint16_t tile, std::uint32_t address,
+    ipu_card::Card& card, std::uint16_t tile, std::uint32_t address,
     std::span<const std::uint8_t> expected) {
     const auto actual =
-        device.host_read(physical_tile(tile), address, static_cast<std::uint32_t>(expected.size()));
+        card.host_read(physical_tile(tile), address, static_cast<std::uint32_t>(expected.size()));
     if (!actual) {
         return std::unexpected(actual.error());
     }
@@ -52,7 +52,7 @@ std::string went_wrong(const DataCopy& copy, std::uint32_t first_wrong) {
 
 }  // namespace
 
-std::optional<std::string> trace_wrong_data(ipu_sim::Device& device, const DataCopy& wrong,
+std::optional<std::string> trace_wrong_data(ipu_card::Card& card, const DataCopy& wrong,
                                             std::uint32_t first_wrong) {
     const DataCopy* copy = &wrong;
     std::uint32_t at = first_wrong;
@@ -60,7 +60,7 @@ std::optional<std::string> trace_wrong_data(ipu_sim::Device& device, const DataC
         const DataCopy* wrong_source = nullptr;
         for (const DataCopy& source : copy->sources) {
             const auto difference =
-                first_difference(device, source.tile, source.address, source.expected);
+                first_difference(card, source.tile, source.address, source.expected);
             if (!difference) {
                 return std::nullopt;
             }
@@ -77,10 +77,10 @@ std::optional<std::string> trace_wrong_data(ipu_sim::Device& device, const DataC
     }
 }
 
-std::optional<std::string> trace_gathered_data(ipu_sim::Device& device, const DataCopy& copy,
+std::optional<std::string> trace_gathered_data(ipu_card::Card& card, const DataCopy& copy,
                                                std::span<const std::uint8_t> gathered,
                                                std::uint32_t first_wrong) {
-    const auto difference = first_difference(device, copy.tile, copy.address, gathered);
+    const auto difference = first_difference(card, copy.tile, copy.address, gathered);
     if (!difference) {
         return std::nullopt;
     }
@@ -89,7 +89,7 @@ std::optional<std::string> trace_gathered_data(ipu_sim::Device& device, const Da
                " holds other bytes than the host got, from address " +
                ipu_text::hex_text(**difference);
     }
-    return trace_wrong_data(device, copy, first_wrong);
+    return trace_wrong_data(card, copy, first_wrong);
 }
 
 }  // namespace ipu_runner

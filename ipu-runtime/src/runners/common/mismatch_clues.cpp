@@ -4,9 +4,9 @@
 
 #include "ipu_exchange/c600_sram.hpp"
 #include "ipu_runner/address_aliases.hpp"
+#include "ipu_runner/background.hpp"
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_runner/tile_place.hpp"
-#include "ipu_sim/tile_memory.hpp"
 #include "ipu_text/hex_text.hpp"
 
 namespace ipu_runner {
@@ -161,8 +161,22 @@ std::optional<AddressClue> address_clue(TileAddress window, std::span<const std:
             return AddressClue{text + "at address " + ipu_text::hex_text(home->address), false};
         }
     }
-    if (!actual.empty() && all_alike(actual) && actual.front() == ipu_sim::unwritten_sram_fill) {
-        return AddressClue{"it reads as never-written SRAM", false};
+    if (word.size() == word_bytes && !all_alike(word)) {
+        auto twin = for_each_flipped(window.address, [&](std::uint32_t flipped) {
+            const auto there = read({window.tile, flipped}, word_bytes);
+            return there && std::ranges::equal(*there, word);
+        });
+        if (twin) {
+            twin->text = "the same bytes are at address " + twin->text;
+            return twin;
+        }
+    }
+    if (actual.size() >= word_bytes) {
+        std::vector<std::uint8_t> background(actual.size());
+        fill_background(window.tile, window.address, background);
+        if (std::ranges::equal(background, actual)) {
+            return AddressClue{"it holds the background put there before the work", false};
+        }
     }
     return std::nullopt;
 }

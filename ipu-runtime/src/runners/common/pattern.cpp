@@ -1,5 +1,8 @@
 #include "ipu_runner/pattern.hpp"
 
+#include <bit>
+#include <cstring>
+
 namespace ipu_runner {
 namespace {
 
@@ -10,6 +13,14 @@ constexpr std::uint64_t mix(std::uint64_t value) {
     value ^= value >> 27;
     value *= 0x94d049bb133111ebull;
     return value ^ (value >> 31);
+}
+
+// The bytes of `value` in memory, least significant first.
+std::uint64_t little_endian(std::uint64_t value) {
+    if constexpr (std::endian::native == std::endian::big) {
+        return std::byteswap(value);
+    }
+    return value;
 }
 
 }  // namespace
@@ -27,16 +38,12 @@ void fill_pattern(PatternSource source, std::uint32_t address, std::span<std::ui
         bytes[done] = static_cast<std::uint8_t>(word_at(at / 8) >> (8 * (at % 8)));
     }
     for (; bytes.size() - done >= 8; done += 8, at += 8) {
-        const std::uint64_t word = word_at(at / 8);
-        for (std::size_t k = 0; k < 8; ++k) {
-            bytes[done + k] = static_cast<std::uint8_t>(word >> (8 * k));
-        }
+        const std::uint64_t word = little_endian(word_at(at / 8));
+        std::memcpy(bytes.data() + done, &word, 8);
     }
     if (done < bytes.size()) {
-        const std::uint64_t word = word_at(at / 8);
-        for (std::size_t k = 0; done + k < bytes.size(); ++k) {
-            bytes[done + k] = static_cast<std::uint8_t>(word >> (8 * k));
-        }
+        const std::uint64_t word = little_endian(word_at(at / 8));
+        std::memcpy(bytes.data() + done, &word, bytes.size() - done);
     }
 }
 

@@ -84,7 +84,7 @@ ProgramTimeline program_timeline(const ipu_card::Program& program, std::uint64_t
     return timeline;
 }
 
-DeviceStep check_timeline(const ipu_sim::Device& device, const ipu_card::Program& program,
+DeviceStep check_timeline(const ipu_card::Card& card, const ipu_card::Program& program,
                           ipu_card::RunCycles ran) {
     const ProgramTimeline timeline = program_timeline(program, ran.start_cycle);
     if (ran.end_cycle != timeline.end_cycle) {
@@ -92,12 +92,12 @@ DeviceStep check_timeline(const ipu_sim::Device& device, const ipu_card::Program
                             ", where the program's timeline ends at " +
                             std::to_string(timeline.end_cycle));
     }
-    if (!device.records_steps()) {
+    if (!card.records_steps()) {
         return {};
     }
     for (std::uint16_t logical = 0; logical < c600_tile_count; ++logical) {
         const std::uint16_t physical = physical_tile(logical);
-        const auto records = device.steps(physical);
+        const auto records = card.steps(physical);
         const auto first = std::ranges::find_if(records, [&](const ipu_card::StepRecord& record) {
             return record.start_cycle >= ran.start_cycle || record.end_cycle > ran.start_cycle;
         });

@@ -37,9 +37,6 @@ GemmAnnotations::GemmAnnotations(const GemmPlan& plan, const ipu_card::Program& 
 
 std::vector<ipu_package::ProfileMetadata> GemmAnnotations::operator()(
     std::uint16_t physical_tile, const ipu_card::StepRecord& step) const {
-    if (step.epoch != 0) {
-        return {};
-    }
     if (step.kind == ipu_card::StepKind::Compute) {
         const auto product = products_.find(physical_tile);
         if (product == products_.end()) {

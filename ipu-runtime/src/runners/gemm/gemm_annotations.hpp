@@ -16,7 +16,8 @@ namespace ipu_gemm {
 // step works on ("block" = "A(i,k) x B(k,j)" for a product, "C(i,j)" for a sum) and
 // the peers of each exchange step ("peer tiles": the physical tiles it sent to or
 // received from in that phase, ascending, and "host" for a send to the host).
-// Usable as a StepAnnotator; steps of other runs or tiles get nothing.
+// Usable as a StepAnnotator of the steps of the program's run; steps of other tiles
+// get nothing.
 class GemmAnnotations {
   public:
     GemmAnnotations(const GemmPlan& plan, const ipu_card::Program& program);

@@ -9,10 +9,11 @@
 #include "gemm_program.hpp"
 #include "gemm_result_check.hpp"
 #include "ipu_exchange/topology.hpp"
-#include "ipu_runner/device_settings.hpp"
+#include "ipu_runner/background.hpp"
+#include "ipu_runner/checked_run.hpp"
+#include "ipu_runner/on_card.hpp"
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_runner/tile_io.hpp"
-#include "ipu_runner/unwritten_sram.hpp"
 #include "ipu_runner_contract/names.hpp"
 #include "profile_check.hpp"
 
@@ -25,17 +26,17 @@ using Failure = std::unexpected<RunnerFailure>;
 
 // A(i,k) to its home product tile (i,0,k), B(k,j) to (0,j,k).
 ipu_runner::DeviceStep write_operands(const GemmPlan& plan, const GemmInputs& inputs,
-                                      ipu_sim::Device& device) {
+                                      ipu_card::Card& card) {
     for (std::uint32_t outer = 0; outer < plan.grid; ++outer) {
         for (std::uint32_t k = 0; k < plan.grid; ++k) {
             const auto a = extract_block_bytes(inputs.a, plan, {outer, k});
-            if (auto written = ipu_runner::write_tile(device, plan.product_tile(outer, 0, k),
+            if (auto written = ipu_runner::write_tile(card, plan.product_tile(outer, 0, k),
                                                       plan.a_address(), a);
                 !written) {
                 return written;
             }
             const auto b = extract_block_bytes(inputs.b, plan, {k, outer});
-            if (auto written = ipu_runner::write_tile(device, plan.product_tile(0, outer, k),
+            if (auto written = ipu_runner::write_tile(card, plan.product_tile(0, outer, k),
                                                       plan.b_address(), b);
                 !written) {
                 return written;
@@ -59,7 +60,7 @@ RunnerFailure wrong_output(const ipu_runner::Mismatch& mismatch,
 ipu_runner::DeviceStep check_gathered_result(const GemmPlan& plan, const GemmInputs& inputs,
                                              const GemmReference& reference,
                                              std::span<const std::uint8_t> results,
-                                             ipu_sim::Device& device) {
+                                             ipu_card::Card& card) {
     for (std::uint32_t i = 0; i < plan.grid; ++i) {
         for (std::uint32_t j = 0; j < plan.grid; ++j) {
             const auto block = results.subspan(result_offset(plan, {i, j}), plan.block_bytes());
@@ -69,7 +70,7 @@ ipu_runner::DeviceStep check_gathered_result(const GemmPlan& plan, const GemmInp
             if (mismatch) {
                 return Failure(wrong_output(
                     *mismatch,
-                    ipu_runner::trace_gathered_data(device, output_block_flow(plan, inputs, {i, j}),
+                    ipu_runner::trace_gathered_data(card, output_block_flow(plan, inputs, {i, j}),
                                                     block, mismatch->address)));
             }
         }
@@ -79,9 +80,9 @@ ipu_runner::DeviceStep check_gathered_result(const GemmPlan& plan, const GemmInp
 
 ipu_runner::DeviceStep check_sram_block(const GemmPlan& plan, const GemmInputs& inputs,
                                         const GemmReference& reference, BlockCoordinate at,
-                                        ipu_sim::Device& device) {
-    const auto actual = device.host_read(ipu_runner::physical_tile(plan.output_tile(at)),
-                                         plan.sum_address(), plan.block_bytes());
+                                        ipu_card::Card& card) {
+    const auto actual = card.host_read(ipu_runner::physical_tile(plan.output_tile(at)),
+                                       plan.sum_address(), plan.block_bytes());
     if (!actual) {
         return std::unexpected(
             RunnerFailure::device("D2H of output block " + block_label('C', at), actual.error()));
@@ -90,7 +91,7 @@ ipu_runner::DeviceStep check_sram_block(const GemmPlan& plan, const GemmInputs& 
         plan, reference, at, "SRAM of output block " + block_label('C', at), *actual);
     if (mismatch) {
         return Failure(wrong_output(
-            *mismatch, ipu_runner::trace_wrong_data(device, output_block_flow(plan, inputs, at),
+            *mismatch, ipu_runner::trace_wrong_data(card, output_block_flow(plan, inputs, at),
                                                     mismatch->address)));
     }
     return {};
@@ -98,36 +99,76 @@ ipu_runner::DeviceStep check_sram_block(const GemmPlan& plan, const GemmInputs& 
 
 // The SRAM the product writes into on each logical tile, all from address 0: its
 // operands and partial on a product tile, the received partials and the sum too on
-// an output tile, nothing on any other.
-std::vector<std::uint64_t> sram_used(const GemmPlan& plan) {
-    std::vector<std::uint64_t> used(ipu_exchange::c600_tile_count, 0);
+// an output tile, nothing on any other. Its values are checked by the results.
+std::vector<ipu_runner::TileClaim> sram_used(const GemmPlan& plan) {
+    std::vector<ipu_runner::TileClaim> claims;
     for (std::uint32_t i = 0; i < plan.grid; ++i) {
         for (std::uint32_t j = 0; j < plan.grid; ++j) {
             for (std::uint32_t k = 0; k < plan.grid; ++k) {
-                used[plan.product_tile(i, j, k)] = 3 * std::uint64_t{plan.block_bytes()};
+                const std::uint16_t tile = plan.product_tile(i, j, k);
+                if (tile != plan.output_tile({i, j})) {
+                    claims.push_back({tile, {0, 3 * plan.block_bytes()}});
+                }
             }
-            used[plan.output_tile({i, j})] = plan.output_tile_bytes();
+            claims.push_back({plan.output_tile({i, j}),
+                              {0, static_cast<std::uint32_t>(plan.output_tile_bytes())}});
         }
     }
-    return used;
+    return claims;
 }
 
-// The profile lists every tile in logical order. It is checked against the
-// program and the device's counters before it is written.
+// The card's cycle counters of every tile, indexed by physical number.
+std::vector<ipu_card::TileCycles> cycle_totals(const ipu_card::Card& card) {
+    std::vector<ipu_card::TileCycles> totals(ipu_exchange::c600_tile_count);
+    for (std::uint16_t tile = 0; tile < totals.size(); ++tile) {
+        totals[tile] = card.tile_cycles(tile);
+    }
+    return totals;
+}
+
+// What the counters of every tile added up between two readings.
+std::vector<ipu_card::TileCycles> cycles_between(std::span<const ipu_card::TileCycles> before,
+                                                 std::span<const ipu_card::TileCycles> after) {
+    std::vector<ipu_card::TileCycles> run(after.size());
+    for (std::size_t tile = 0; tile < run.size(); ++tile) {
+        run[tile] = {after[tile].compute - before[tile].compute,
+                     after[tile].exchange - before[tile].exchange,
+                     after[tile].sync - before[tile].sync, after[tile].idle - before[tile].idle};
+    }
+    return run;
+}
+
+// The GEMM's run: its cycles, and what the card's counters added up over it.
+struct GemmRun {
+    ipu_card::RunCycles cycles;
+    std::vector<ipu_card::TileCycles> totals;
+};
+
+// The profile of the GEMM's run lists every tile in logical order, with the steps
+// the card recorded from the run's start to its end. It is checked against the
+// program and the card's counters before it is written.
 ipu_runner::DeviceStep write_cycle_profile(const GemmPlan& plan, const ipu_card::Program& program,
-                                           ipu_card::RunCycles run, ipu_sim::Device& device,
+                                           const GemmRun& run, ipu_card::Card& card,
                                            PendingProfileFile& file) {
+    std::vector<std::vector<ipu_card::StepRecord>> steps(ipu_exchange::c600_tile_count);
     std::vector<TileSteps> tiles;
     tiles.reserve(ipu_exchange::c600_tile_count);
     for (std::uint16_t logical = 0; logical < ipu_exchange::c600_tile_count; ++logical) {
         const std::uint16_t physical = ipu_runner::physical_tile(logical);
-        tiles.push_back(TileSteps{physical, device.steps(physical)});
+        for (const ipu_card::StepRecord& step : card.steps(physical)) {
+            if (step.start_cycle >= run.cycles.start_cycle &&
+                step.start_cycle < run.cycles.end_cycle) {
+                steps[logical].push_back(step);
+            }
+        }
+        tiles.push_back(TileSteps{physical, steps[logical]});
     }
-    auto report = build_profile(device.clock_hz(), tiles, GemmAnnotations(plan, program));
+    auto report = build_profile(card.clock_hz(), tiles, GemmAnnotations(plan, program));
     if (!report) {
         return Failure(RunnerFailure(ipu_runner::ExitStatus::failed, "profile: " + report.error()));
     }
-    if (const auto wrong = check_profile(*report, expect_profile(program, run, device))) {
+    if (const auto wrong =
+            check_profile(*report, expect_profile(program, run.cycles, run.totals))) {
         return Failure(RunnerFailure(ipu_runner::ExitStatus::failed, *wrong));
     }
     const auto committed = file.commit(*report);
@@ -177,43 +218,49 @@ std::expected<std::optional<PendingProfileFile>, RunnerFailure> open_profile_fil
 
 }  // namespace
 
-ipu_runner::RunnerOutcome run_gemm(const GemmSettings& settings, ipu_sim::Device& device,
+ipu_runner::RunnerOutcome run_gemm(const GemmSettings& settings, ipu_card::Card& card,
                                    std::optional<PendingProfileFile> profile) {
     const GemmPlan& plan = settings.plan;
     const GemmInputs inputs = runner_inputs(plan.dimension);
+    const ipu_runner::CheckedRun checked_run({}, sram_used(plan));
 
-    if (auto written = write_operands(plan, inputs, device); !written) {
+    if (auto established = checked_run.establish(card); !established) {
+        return Failure(std::move(established.error()));
+    }
+    if (auto written = write_operands(plan, inputs, card); !written) {
         return Failure(std::move(written.error()));
     }
-    device.fence();
+    card.fence();
 
-    const auto results = device.create_host_buffer(plan.grid * plan.grid * plan.block_bytes());
+    const auto results = card.create_host_buffer(plan.grid * plan.grid * plan.block_bytes());
+    ipu_runner::fill_host_background(card.host_buffer(results));
     const auto program = build_gemm_program(plan, results);
-    const auto cycles = ipu_runner::run_built_program(device, program, "GEMM exchange schedule",
-                                                      "the GEMM program");
+    const std::vector<ipu_card::TileCycles> before = cycle_totals(card);
+    const auto cycles =
+        ipu_runner::run_built_program(card, program, "GEMM exchange schedule", "the GEMM program");
     if (!cycles) {
         return Failure(cycles.error());
     }
+    const GemmRun run{*cycles, cycles_between(before, cycle_totals(card))};
 
     const GemmReference reference = make_gemm_reference(plan, inputs);
     if (auto checked =
-            check_gathered_result(plan, inputs, reference, device.host_buffer(results), device);
+            check_gathered_result(plan, inputs, reference, card.host_buffer(results), card);
         !checked) {
         return Failure(std::move(checked.error()));
     }
     if (settings.sram_check_block) {
         if (auto checked =
-                check_sram_block(plan, inputs, reference, *settings.sram_check_block, device);
+                check_sram_block(plan, inputs, reference, *settings.sram_check_block, card);
             !checked) {
             return Failure(std::move(checked.error()));
         }
     }
-    if (auto checked = ipu_runner::check_nothing_past(device, sram_used(plan)); !checked) {
+    if (auto checked = checked_run.verify(card, *program); !checked) {
         return Failure(std::move(checked.error()));
     }
     if (profile) {
-        if (auto written = write_cycle_profile(plan, *program, *cycles, device, *profile);
-            !written) {
+        if (auto written = write_cycle_profile(plan, *program, run, card, *profile); !written) {
             return Failure(std::move(written.error()));
         }
     }
@@ -225,18 +272,14 @@ ipu_runner::RunnerOutcome run_gemm_e2e() {
     if (!settings) {
         return Failure(settings.error());
     }
-    auto config = ipu_runner::device_config_setting();
-    if (!config) {
-        return Failure(config.error());
-    }
-    // Step records are what the profile is made of; without a profile, skip them.
-    config->record_steps = settings->profile_output.has_value();
-    ipu_sim::Device device(std::move(*config));
     auto profile = open_profile_file(*settings);
     if (!profile) {
         return Failure(std::move(profile.error()));
     }
-    return run_gemm(*settings, device, std::move(*profile));
+    // Step records are what the profile is made of; without a profile, skip them.
+    return ipu_runner::on_card(
+        [&](ipu_card::Card& card) { return run_gemm(*settings, card, std::move(*profile)); },
+        {.record_steps = settings->profile_output.has_value()});
 }
 
 }  // namespace ipu_gemm

@@ -216,7 +216,7 @@ Verdict check_totals(const Place& place, std::span<const CycleSample> samples,
         const auto step_kind = static_cast<ProfileStepKind>(kind);
         if (cycles[kind] != total_of(totals, step_kind)) {
             return place.tile() + ": " + std::to_string(cycles[kind]) + " cycles of kind " +
-                   std::string(kind_name(step_kind)) + ", not the device's total " +
+                   std::string(kind_name(step_kind)) + ", not the card's total " +
                    std::to_string(total_of(totals, step_kind));
         }
     }
@@ -226,14 +226,11 @@ Verdict check_totals(const Place& place, std::span<const CycleSample> samples,
 }  // namespace
 
 ProfileExpectation expect_profile(const ipu_card::Program& program, ipu_card::RunCycles run,
-                                  const ipu_sim::Device& device) {
+                                  std::vector<ipu_card::TileCycles> totals) {
     constexpr std::size_t count = ipu_exchange::c600_tile_count;
     ProfileExpectation expected{run, static_cast<std::uint32_t>(program.supersteps.size()),
-                                std::vector<ipu_card::TileCycles>(count),
+                                std::move(totals),
                                 std::vector<std::vector<ExpectedCompute>>(count)};
-    for (std::uint16_t tile = 0; tile < count; ++tile) {
-        expected.totals[tile] = device.tile_cycles(tile);
-    }
     for (std::uint32_t phase = 0; phase < program.supersteps.size(); ++phase) {
         for (const ipu_card::Codelet& codelet : program.supersteps[phase].compute) {
             expected.compute[codelet.tile].push_back(

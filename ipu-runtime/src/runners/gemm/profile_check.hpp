@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ipu_card/card.hpp"
 #include "ipu_card/program.hpp"
 #include "ipu_package/profile_report.hpp"
-#include "ipu_sim/device.hpp"
 
 namespace ipu_gemm {
 
@@ -22,19 +22,20 @@ struct ExpectedCompute {
 };
 
 // What the profile of one program run must show, from the program itself and the
-// device's own counters, never from its step records.
+// card's own counters, never from its step records.
 struct ProfileExpectation {
     ipu_card::RunCycles run;
     std::uint32_t supersteps;
-    // Indexed by physical tile: the device's cycle totals, and the compute steps of
-    // the program on that tile in the order they run.
+    // Indexed by physical tile: the card's cycle totals over the run, and the
+    // compute steps of the program on that tile in the order they run.
     std::vector<ipu_card::TileCycles> totals;
     std::vector<std::vector<ExpectedCompute>> compute;
 };
 
-// The expectation for `run`, the only run of `program` on `device`.
+// The expectation for `run`, a run of `program` over which the card's counters
+// (indexed by physical tile) added up `totals`.
 ProfileExpectation expect_profile(const ipu_card::Program& program, ipu_card::RunCycles run,
-                                  const ipu_sim::Device& device);
+                                  std::vector<ipu_card::TileCycles> totals);
 
 // The first way `report` disagrees with `expected` and with what a C600 profile
 // is, as one line that names the tile (logical and physical), the sample (index

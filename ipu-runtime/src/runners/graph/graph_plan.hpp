@@ -11,19 +11,13 @@
 
 namespace ipu_graph_runner {
 
-// Bytes the host writes to a logical tile before the program runs.
-struct HostInput {
-    std::uint16_t tile;
-    std::uint32_t address;
-    std::vector<std::uint8_t> bytes;
-};
-
 // One graph, ready to run: its inputs, its program and the reference for every
 // byte it produces, computed on the host from first principles. The expectations
 // cover every byte the inputs and the program write, each once.
 struct GraphPlan {
     std::string description;  // what the graph does, for the summary line
-    std::vector<HostInput> inputs;
+    // Bytes the host writes to the tiles before the program runs.
+    std::vector<ipu_runner::TileExpectation> inputs;
     ipu_card::Program program;
     std::vector<ipu_runner::TileExpectation> expectations;
 };

@@ -70,7 +70,8 @@ GraphBuild segmented_add_graph() {
          {std::pair{&*left, &left_values}, std::pair{&*right, &right_values}}) {
         for_each_piece(
             *tensor, *values, [&](const TensorPiece& piece, std::vector<std::uint8_t> bytes) {
-                plan.inputs.push_back({piece.tile, piece.address, bytes});
+                plan.inputs.push_back(
+                    {"input before the program ran", piece.tile, piece.address, bytes});
                 plan.expectations.push_back(
                     {tensor->name + " input", piece.tile, piece.address, std::move(bytes)});
             });

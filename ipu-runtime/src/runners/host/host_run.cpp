@@ -3,8 +3,9 @@
 #include "host_program.hpp"
 #include "host_reference.hpp"
 #include "host_settings.hpp"
-#include "ipu_runner/device_settings.hpp"
-#include "ipu_runner/watched_memory.hpp"
+#include "ipu_runner/background.hpp"
+#include "ipu_runner/checked_run.hpp"
+#include "ipu_runner/on_card.hpp"
 #include "ipu_text/hex_text.hpp"
 
 namespace ipu_host_runner {
@@ -18,23 +19,23 @@ constexpr std::uint32_t host_buffer_guard_bytes = 64;
 using Step = ipu_runner::DeviceStep;
 
 // Step 1 of run_host_scenario.
-Step write_inputs(const HostScenario& scenario, const ipu_runner::WatchedMemory& watched,
-                  ipu_sim::Device& device) {
-    if (auto step = watched.write_sentinels(device); !step) {
+Step write_inputs(const HostScenario& scenario, const ipu_runner::CheckedRun& run,
+                  ipu_card::Card& card) {
+    if (auto step = run.establish(card); !step) {
         return step;
     }
     if (scenario.settings.source == HostSource::host_write) {
         for (const std::uint16_t tile : scenario.settings.tiles) {
             for (const ipu_card::ByteRange& range : scenario.ranges) {
-                if (auto step = ipu_runner::write_tile(device, tile, range.address,
-                                                       source_data(tile, range));
+                if (auto step =
+                        ipu_runner::write_tile(card, tile, range.address, source_data(tile, range));
                     !step) {
                     return step;
                 }
             }
         }
     }
-    device.fence();
+    card.fence();
     return {};
 }
 
@@ -54,10 +55,12 @@ Step check_host_buffer(const HostScenario& scenario, std::span<const std::uint8_
         }
     }
     const ipu_card::ByteRange& last = scenario.ranges.back();
-    const std::vector<std::uint8_t> guard(host_buffer_guard_bytes, ipu_sim::unwritten_host_fill);
+    std::vector<std::uint8_t> background(actual.size());
+    ipu_runner::fill_host_background(background);
     if (auto mismatch = ipu_runner::first_mismatch(
             "host buffer guard after the last range (address past its data)", tiles.back(),
-            last.address + last.length, guard, actual.subspan(expected.size()))) {
+            last.address + last.length, std::span(background).subspan(expected.size()),
+            actual.subspan(expected.size()))) {
         return std::unexpected(std::move(*mismatch));
     }
     return {};
@@ -78,9 +81,9 @@ std::string describe(const HostScenario& scenario) {
 
 }  // namespace
 
-ipu_runner::RunnerOutcome run_host_scenario(const HostScenario& scenario, ipu_sim::Device& device) {
-    const ipu_runner::WatchedMemory watched(final_expectations(scenario));
-    if (auto written = write_inputs(scenario, watched, device); !written) {
+ipu_runner::RunnerOutcome run_host_scenario(const HostScenario& scenario, ipu_card::Card& card) {
+    const ipu_runner::CheckedRun run(final_expectations(scenario));
+    if (auto written = write_inputs(scenario, run, card); !written) {
         return std::unexpected(std::move(written.error()));
     }
 
@@ -90,7 +93,8 @@ ipu_runner::RunnerOutcome run_host_scenario(const HostScenario& scenario, ipu_si
         buffer_bytes =
             static_cast<std::uint32_t>(scenario.settings.tiles.size() * scenario.bytes_per_tile()) +
             host_buffer_guard_bytes;
-        buffer = device.create_host_buffer(buffer_bytes);
+        buffer = card.create_host_buffer(buffer_bytes);
+        ipu_runner::fill_host_background(card.host_buffer(*buffer));
     }
     const auto program = build_host_program(scenario, buffer);
     if (!program) {
@@ -98,21 +102,21 @@ ipu_runner::RunnerOutcome run_host_scenario(const HostScenario& scenario, ipu_si
             RunnerFailure::device("compiling the relay exchange", program.error()));
     }
     if (!program->supersteps.empty()) {
-        if (const auto ran = ipu_runner::run_program(device, *program, "the program"); !ran) {
+        if (const auto ran = ipu_runner::run_program(card, *program, "the program"); !ran) {
             return std::unexpected(ran.error());
         }
     }
 
-    auto tiles_checked = watched.check(device, *program);
+    auto tiles_checked = run.verify(card, *program);
     if (!tiles_checked) {
         return std::unexpected(std::move(tiles_checked.error()));
     }
     std::size_t checked = *tiles_checked;
     if (buffer) {
-        const std::span<const std::uint8_t> actual = device.host_buffer(*buffer);
+        const std::span<const std::uint8_t> actual = card.host_buffer(*buffer);
         if (actual.size() != buffer_bytes) {
             return std::unexpected(
-                RunnerFailure(ipu_runner::ExitStatus::failed, "the device lost the host buffer"));
+                RunnerFailure(ipu_runner::ExitStatus::failed, "the card lost the host buffer"));
         }
         if (auto step = check_host_buffer(scenario, actual); !step) {
             return std::unexpected(std::move(step.error()));
@@ -120,7 +124,7 @@ ipu_runner::RunnerOutcome run_host_scenario(const HostScenario& scenario, ipu_si
         checked += actual.size();
     }
     return describe(scenario) + ": all " + std::to_string(checked) + " bytes checked matched; " +
-           std::to_string(device.cycle()) + " device cycles";
+           std::to_string(card.cycle()) + " card cycles";
 }
 
 ipu_runner::RunnerOutcome run_host_e2e() {
@@ -128,11 +132,9 @@ ipu_runner::RunnerOutcome run_host_e2e() {
     if (!settings) {
         return std::unexpected(settings.error());
     }
-    auto device = ipu_runner::open_device();
-    if (!device) {
-        return std::unexpected(device.error());
-    }
-    return run_host_scenario(build_host_scenario(std::move(*settings)), *device);
+    const HostScenario scenario = build_host_scenario(std::move(*settings));
+    return ipu_runner::on_card(
+        [&](ipu_card::Card& card) { return run_host_scenario(scenario, card); });
 }
 
 }  // namespace ipu_host_runner

@@ -2,7 +2,7 @@
 
 #include "ipu_exchange/c600_sram.hpp"
 #include "ipu_exchange/topology.hpp"
-#include "ipu_runner/watched_memory.hpp"
+#include "ipu_runner/byte_ranges.hpp"
 #include "ipu_runner_contract/names.hpp"
 #include "transfer_shapes.hpp"
 
@@ -113,12 +113,12 @@ ipu_settings::Setting<HostSettings> read_host_settings() {
     const bool relayed = settings.path != HostPath::direct;
     const std::uint64_t holders = settings.tiles.size() * (relayed ? 2u : 1u);
     const std::uint64_t per_tile =
-        ipu_runner::watched_bytes(transfer_ranges(settings.address, settings.bytes));
+        ipu_runner::total_bytes(transfer_ranges(settings.address, settings.bytes));
     if (holders * per_tile > max_total_bytes) {
         return std::unexpected(
             setting_conflict(contract::host_test_bytes,
                              std::to_string(holders) + " tiles of " + std::to_string(per_tile) +
-                                 " bytes (data, extra shapes and sentinels) exceed the " +
+                                 " bytes (data and extra shapes) exceed the " +
                                  std::to_string(max_total_bytes >> 20) + " MiB a run may move"));
     }
     if (relayed && settings.tiles.size() > max_relayed_tiles) {

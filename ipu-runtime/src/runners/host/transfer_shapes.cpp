@@ -5,7 +5,7 @@
 #include <span>
 
 #include "ipu_exchange/c600_sram.hpp"
-#include "ipu_runner/watched_memory.hpp"
+#include "ipu_runner/run_layout.hpp"
 
 namespace ipu_host_runner {
 namespace {

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "ipu_runner/device_settings.hpp"
+#include "ipu_runner/checked_run.hpp"
+#include "ipu_runner/on_card.hpp"
 #include "ipu_runner/pattern_codelet.hpp"
 #include "ipu_runner/physical_tile.hpp"
-#include "ipu_runner/tile_io.hpp"
-#include "ipu_runner/watched_memory.hpp"
 #include "randomized_settings.hpp"
 
 namespace ipu_randomized_runner {
@@ -96,43 +95,34 @@ std::vector<std::vector<std::uint8_t>> expected_windows(const RandomGraph& graph
     return windows;
 }
 
-ipu_runner::RunnerOutcome run_randomized_e2e() {
-    const auto seed = read_random_seed();
-    if (!seed) {
-        return std::unexpected(seed.error());
-    }
-    auto device = ipu_runner::open_device();
-    if (!device) {
-        return std::unexpected(device.error());
-    }
-    const RandomGraph graph = generate_random_graph(*seed);
+ipu_runner::RunnerOutcome run_random_graph(const RandomGraph& graph, ipu_card::Card& card) {
     const auto windows = expected_windows(graph);
     std::vector<ipu_runner::TileExpectation> expectations;
     for (std::size_t w = 0; w < windows.size(); ++w) {
         expectations.push_back(
             {"window after all phases", graph.windows[w].tile, graph.windows[w].base, windows[w]});
     }
-    const ipu_runner::WatchedMemory watched(std::move(expectations));
-    if (auto written = watched.write_sentinels(*device); !written) {
-        return std::unexpected(std::move(written.error()));
+    const auto program = build_random_program(graph);
+    if (!program) {
+        return std::unexpected(
+            ipu_runner::RunnerFailure::device("compiling the random graph", program.error()));
     }
-    device->fence();
-    const auto landed = watched.check_landed(*device, {});
-    if (!landed) {
-        return std::unexpected(landed.error());
+    const auto totals = ipu_runner::run_checked_program(
+        card, ipu_runner::CheckedRun(std::move(expectations)), {}, *program, "the random graph");
+    if (!totals) {
+        return std::unexpected(totals.error());
     }
-    const ipu_runner::ProgramBuild program = build_random_program(graph);
-    const auto cycles = ipu_runner::run_built_program(
-        *device, program, "compiling the random graph", "the random graph");
-    if (!cycles) {
-        return std::unexpected(cycles.error());
+    return describe(graph) + ", " + std::to_string(totals->bytes_checked) + " bytes checked, " +
+           std::to_string(totals->cycles) + " cycles";
+}
+
+ipu_runner::RunnerOutcome run_randomized_e2e() {
+    const auto seed = read_random_seed();
+    if (!seed) {
+        return std::unexpected(seed.error());
     }
-    const auto checked = watched.check(*device, *program);
-    if (!checked) {
-        return std::unexpected(checked.error());
-    }
-    return describe(graph) + ", " + std::to_string(*checked) + " bytes checked, " +
-           std::to_string(cycles->end_cycle - cycles->start_cycle) + " cycles";
+    const RandomGraph graph = generate_random_graph(*seed);
+    return ipu_runner::on_card([&](ipu_card::Card& card) { return run_random_graph(graph, card); });
 }
 
 }  // namespace ipu_randomized_runner

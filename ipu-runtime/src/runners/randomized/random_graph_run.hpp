@@ -4,6 +4,7 @@
 #include <expected>
 #include <vector>
 
+#include "ipu_card/card.hpp"
 #include "ipu_card/program.hpp"
 #include "ipu_exchange/exchange_error.hpp"
 #include "ipu_runner/runner_main.hpp"
@@ -24,13 +25,15 @@ std::expected<ipu_card::Program, ipu_exchange::ExchangeError> build_random_progr
 // transfer copies its sender's bytes as they were when the phase began.
 std::vector<std::vector<std::uint8_t>> expected_windows(const RandomGraph& graph);
 
-// The whole of ipu-randomized-e2e: the seed (read_random_seed), a device with the
-// device settings of this process (ipu_runner::open_device), then the graph of
-// the seed compiled and run, between sentinels written around and at the
-// aliases of every window and checked with them (ipu_runner::WatchedMemory), and
-// every window checked against expected_windows.
-// Returns the summary (the graph's shape, the bytes checked and the cycles), or
-// the first refused step or mismatch.
+// The graph compiled and run on `card`, checked from end to end
+// (ipu_runner::run_checked_program): every window against expected_windows, and
+// the background around and at the aliases of every window. Returns the summary
+// (the graph's shape, the bytes checked and the cycles), or the first refused step
+// or mismatch.
+ipu_runner::RunnerOutcome run_random_graph(const RandomGraph& graph, ipu_card::Card& card);
+
+// The whole of ipu-randomized-e2e: the seed (read_random_seed), then the graph of
+// the seed run by run_random_graph on this machine's card (ipu_runner::on_card).
 ipu_runner::RunnerOutcome run_randomized_e2e();
 
 }  // namespace ipu_randomized_runner

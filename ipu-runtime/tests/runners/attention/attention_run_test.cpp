@@ -104,20 +104,22 @@ TEST(AttentionRun, AWrongOutputIsFollowedBackToTheTileWhereItWentWrong) {
     }
 }
 
-// The keys and values multicast to the second query block's tile of the first
-// shape also land on the tile with the next physical number, which no shape uses.
-TEST(AttentionRun, NoTileHoldsSramBeyondWhatTheShapesWroteIntoIt) {
+// The decoder of the first shape's second query block tile takes every address
+// for one with bit 19 set: what the shape writes from 0x0 up lands on the
+// background at its alias from 0x80000 up, which the run watches.
+TEST(AttentionRun, BytesOutsideTheSramAShapeUsesMustKeepTheirBackground) {
     const AttentionPlan plan = plan_attention(encoder_shapes()[0]);
     const std::uint16_t second = ipu_runner::physical_tile(plan.tile(0, 1));
     const FaultyRun run = run_with_fault(
-        "exchange-receiver:duplicate,tile=" + std::to_string(second),
+        "sram-decode:stuck-1,bit=19,tile=" + std::to_string(second),
         [](ipu_sim::Device& device) { return run_attention(device, [](const std::string&) {}); });
     EXPECT_EQ(run.status, ExitStatus::failed);
     EXPECT_TRUE(run.line.starts_with(describe(encoder_shapes()[0]) +
-                                     ": SRAM the run never wrote: first mismatch at tile "))
+                                     ": address-alias sentinel: first mismatch at tile "))
         << run.line;
-    EXPECT_NE(run.line.find("(physical " + std::to_string(second + 1) + ", "), std::string::npos)
+    EXPECT_NE(run.line.find("(physical " + std::to_string(second) + ", "), std::string::npos)
         << run.line;
+    EXPECT_NE(run.line.find("(address bit 19)"), std::string::npos) << run.line;
 }
 
 }  // namespace

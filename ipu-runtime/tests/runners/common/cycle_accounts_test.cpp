@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "ipu_sim/device.hpp"
+
 namespace ipu_runner {
 namespace {
 

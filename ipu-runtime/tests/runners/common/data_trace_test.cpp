@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ipu_runner/tile_io.hpp"
+#include "ipu_sim/device.hpp"
 
 namespace ipu_runner {
 namespace {

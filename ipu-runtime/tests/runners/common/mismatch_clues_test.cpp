@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "ipu_runner/background.hpp"
 #include "ipu_runner/pattern.hpp"
 #include "ipu_runner/physical_tile.hpp"
 
@@ -14,6 +15,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes pattern(std::uint16_t tile, std::uint32_t address, std::size_t length) {
     return pattern_bytes({7, tile}, address, length);
+}
+
+Bytes background_bytes(std::uint16_t tile, std::uint32_t address, std::size_t length) {
+    Bytes bytes(length);
+    fill_background(tile, address, bytes);
+    return bytes;
 }
 
 // Tile 1 expects a pattern at 0x1000 and 0x3000, tile 2 its own at 0x1000 and a
@@ -83,7 +90,10 @@ TEST(AddressClue, SaysWhereWrongBytesBelongOrWhereTheRightOnesWent) {
          {1, 0x1008},
          pattern(1, 0x3030, 8),
          "these bytes belong at address 0x3030"},
-        {"never written", {2, 0x1010}, Bytes(8, 0xa5), "it reads as never-written SRAM"},
+        {"a write that never landed",
+         {2, 0x1010},
+         background_bytes(2, 0x1010, 8),
+         "it holds the background put there before the work"},
         {"a flipped data bit", {1, 0x3004}, flipped, std::nullopt},
         {"bytes all alike", {2, 0x1010}, Bytes(8, 0x00), std::nullopt},
     };

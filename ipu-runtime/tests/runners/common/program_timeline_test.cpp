@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ipu_runner/physical_tile.hpp"
+#include "ipu_sim/device.hpp"
 
 namespace ipu_runner {
 namespace {

@@ -61,22 +61,27 @@ TEST_F(WrittenProfile, ListsEveryTileInLogicalOrderAtTheDeviceClock) {
     }
 }
 
-// Every tile's samples follow each other without gap or overlap from cycle 0 to
-// the common end of the run, and carry all three supersteps of the one run.
+// Every tile's samples follow each other without gap or overlap from the common
+// start of the run to its common end, and carry all three supersteps of the one
+// run.
 TEST_F(WrittenProfile, EveryTileAccountsForEveryCycleOfTheRun) {
-    const std::uint32_t run_end = profile->tiles.front().samples.back().end_cycle;
-    EXPECT_GT(run_end, 0u);
+    const auto& first = profile->tiles.front().samples;
+    ASSERT_FALSE(first.empty());
+    const std::uint32_t run_start = first.front().start_cycle;
+    const std::uint32_t run_end = first.back().end_cycle;
+    const std::uint32_t epoch = first.front().step.epoch;
+    EXPECT_GT(run_end, run_start);
     std::set<ProfileStepKind> kinds;
     for (const auto& tile : profile->tiles) {
         ASSERT_FALSE(tile.samples.empty()) << tile.physical_tile;
-        std::uint32_t cycle = 0;
+        std::uint32_t cycle = run_start;
         std::set<std::string> operations;
         for (std::size_t i = 0; i < tile.samples.size(); ++i) {
             const auto& sample = tile.samples[i];
             ASSERT_EQ(sample.start_cycle, cycle) << "tile " << tile.physical_tile << " step " << i;
             ASSERT_GT(sample.end_cycle, sample.start_cycle);
             EXPECT_EQ(sample.step.local_index, i);
-            EXPECT_EQ(sample.step.epoch, 0u);
+            EXPECT_EQ(sample.step.epoch, epoch);
             cycle = sample.end_cycle;
             operations.insert(sample.step.operation);
             kinds.insert(sample.step.kind);

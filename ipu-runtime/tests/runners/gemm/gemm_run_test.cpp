@@ -104,18 +104,20 @@ TEST(GemmRun, AWrongOutputIsFollowedBackToTheTileWhereItWentWrong) {
     }
 }
 
-// A copy of the operands of product (1,2,2) also lands on the tile with the next
-// physical number, which the product leaves unused: the run fails there.
-TEST(GemmRun, NoTileHoldsSramBeyondWhatTheProductWritesIntoIt) {
+// The decoder of product (1,2,2)'s tile takes every address for one with bit 12
+// set: what the product writes from 0x0 up lands on the background from 0x1000 up,
+// which the run watches beside the SRAM it uses.
+TEST(GemmRun, BytesOutsideTheSramTheProductUsesMustKeepTheirBackground) {
     const GemmPlan plan = *plan_gemm(40);
     const std::uint16_t product = ipu_runner::physical_tile(plan.product_tile(1, 2, 2));
     const FaultyRun run =
-        run_with_fault("exchange-receiver:duplicate,tile=" + std::to_string(product), 40);
+        run_with_fault("sram-decode:stuck-1,bit=12,tile=" + std::to_string(product), 40);
     EXPECT_EQ(run.status, ipu_runner::ExitStatus::failed);
-    EXPECT_TRUE(run.line.starts_with("SRAM the run never wrote: first mismatch at tile "))
+    EXPECT_TRUE(run.line.starts_with("address-alias sentinel: first mismatch at tile "))
         << run.line;
-    EXPECT_NE(run.line.find("(physical " + std::to_string(product + 1) + ", "), std::string::npos)
+    EXPECT_NE(run.line.find("(physical " + std::to_string(product) + ", "), std::string::npos)
         << run.line;
+    EXPECT_NE(run.line.find("(address bit 12)"), std::string::npos) << run.line;
 }
 
 // Faults of the step records, counters and clock a profile is made of: the run

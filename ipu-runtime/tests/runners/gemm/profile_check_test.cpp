@@ -10,6 +10,7 @@
 #include "gemm_program.hpp"
 #include "ipu_exchange/topology.hpp"
 #include "ipu_runner/physical_tile.hpp"
+#include "ipu_sim/device.hpp"
 
 namespace ipu_gemm {
 namespace {
@@ -35,7 +36,11 @@ struct ProfiledRun {
             tiles.push_back(TileSteps{physical, device.steps(physical)});
         }
         report = *build_profile(ipu_card::c600_clock_hz, tiles);
-        expected = expect_profile(*program, *run, device);
+        std::vector<ipu_card::TileCycles> totals;
+        for (std::uint16_t physical = 0; physical < ipu_exchange::c600_tile_count; ++physical) {
+            totals.push_back(device.tile_cycles(physical));
+        }
+        expected = expect_profile(*program, *run, std::move(totals));
     }
 
     std::vector<ipu_package::CycleSample>& samples(std::uint16_t logical) {
@@ -129,11 +134,11 @@ TEST(CheckProfile, RefusesEachDisagreementNamingTileSampleAndField) {
         {"compute total with a stuck bit",
          [&](ProfiledRun& r) { r.expected.totals[product_tile].compute |= 1u << 11; },
          "profile: tile 184 (physical 8, row 0 column 8 lane 0): 381 cycles of kind compute, not "
-         "the device's total 2429"},
+         "the card's total 2429"},
         {"idle total of a tile without compute off by one",
          [&](ProfiledRun& r) { r.expected.totals[idle_tile].idle += 1; },
          "profile: tile 1 (physical 2, row 0 column 0 lane 1): 966 cycles of kind idle, not the "
-         "device's total 967"},
+         "card's total 967"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

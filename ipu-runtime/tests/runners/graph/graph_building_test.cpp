@@ -117,7 +117,7 @@ using TileRanges = std::map<std::uint16_t, std::vector<ipu_card::ByteRange>>;
 // The ranges a plan's inputs and program write, by physical tile.
 TileRanges written_ranges(const GraphPlan& plan) {
     TileRanges written;
-    for (const HostInput& input : plan.inputs) {
+    for (const ipu_runner::TileExpectation& input : plan.inputs) {
         written[physical_tile(input.tile)].push_back(
             {input.address, static_cast<std::uint32_t>(input.bytes.size())});
     }

@@ -4,7 +4,8 @@
 
 #include "../runner_endings.hpp"
 #include "graph_catalogue.hpp"
-#include "ipu_runner/watched_memory.hpp"
+#include "ipu_runner/checked_run.hpp"
+#include "ipu_sim/device.hpp"
 
 namespace ipu_graph_runner {
 namespace {
@@ -19,22 +20,22 @@ TEST(HardwareE2e, EndsAsItsSettingsAndTheDeviceSay) {
         {{{"IPU_GRAPH_TEST", "multicast"}},
          ExitStatus::passed,
          "multicast: " + multicast->description + ", " +
-             std::to_string(ipu_runner::WatchedMemory(multicast->expectations).checked_bytes()) +
+             std::to_string(ipu_runner::CheckedRun(multicast->expectations).checked_bytes()) +
              " bytes checked, "},
         // A failure is led by the name of the graph it happened in. Reads from 0x4000
-        // up come from 0x0 up, where no sentinel was written: the sentinels are read
-        // back before the program runs.
+        // up come from 0x0 up.
         {{{"IPU_GRAPH_TEST", "permutation"}, {"IPU_SIM_FAULT", "d2h-payload:wrap,bit=14"}},
          ExitStatus::failed,
-         "permutation: guard beside written data: first mismatch at tile 0 (physical 0, row 0 "
-         "column 0 lane 0), address 0x4100: expected 0xd2, actual 0xa5 (bits 0x77); it reads as "
-         "never-written SRAM"},
-        // Every access with address bit 13 clear lands where it is set.
+         "permutation: own block: first mismatch at tile 0 (physical 0, row 0 column 0 lane 0), "
+         "address 0x4000: expected 0x2e, actual 0xca (bits 0xe4); these bytes belong at address "
+         "0x0 (address bit 14); 1471 more tiles differ; on simulated C600, power-on seed 0x"},
+        // Every access with address bit 13 clear lands where it is set: the background
+        // the tile checks at 0x5000 is the one written for 0x7000.
         {{{"IPU_GRAPH_TEST", "permutation"}, {"IPU_SIM_FAULT", "sram-decode:stuck-1,bit=13"}},
          ExitStatus::failed,
-         "permutation: never-written address alias: first mismatch at tile 0 (physical 0, row 0 "
-         "column 0 lane 0), address 0x6000: expected 0xa5, actual 0x2e (bits 0x8b); these bytes "
-         "belong at address 0x4000 (address bit 13)"},
+         "permutation: address-alias sentinel: first mismatch at tile 0 (physical 0, row 0 "
+         "column 0 lane 0), address 0x5000: expected 0x0a, actual 0x0b (bits 0x01); these bytes "
+         "belong at address 0x7000 (address bit 13); 1471 more tiles differ; on simulated C600"},
         {{{"IPU_GRAPH_TEST", "fan-out"}}, ExitStatus::bad_setting, "IPU_GRAPH_TEST=\"fan-out\": "},
         {{{"IPU_GRAPH_TEST", "fanout"}, {"IPU_HOST_WRITE_JITTER_SEED", "007"}},
          ExitStatus::bad_setting,

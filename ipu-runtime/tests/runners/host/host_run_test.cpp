@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ipu_sim/device.hpp"
+
 namespace ipu_host_runner {
 namespace {
 
@@ -47,7 +49,7 @@ TEST(HostRun, InjectedFaultsEndInAMismatchNamingTheCheck) {
         std::string_view fault;
         std::string_view check;
     } cases[] = {
-        {&local, "h2d-packet-drop", "D2H of the tile under test"},
+        {&local, "h2d-payload:drop", "D2H of the tile under test"},
         {&local, "h2d-late-landing", "host buffer range sent by the tile"},
         {&local, "route-lane-stuck", "D2H of the tile under test"},
         // The range across 0x80000 lands on the one across 64 KiB.
@@ -58,7 +60,7 @@ TEST(HostRun, InjectedFaultsEndInAMismatchNamingTheCheck) {
         // Reads from 0x1000 up come from 0x0 up.
         {&local, "d2h-payload:wrap,bit=12", "D2H of the tile under test"},
         {&local, "sram-decode:stuck-1,bit=19", "D2H of the tile under test"},
-        {&high_address, "sram-address-alias", "never-written address alias"},
+        {&high_address, "sram-address-alias", "address-alias sentinel"},
         {&several_tiles, "route-row-stuck", "D2H of the tile under test"},
         {&compute_relay, "sync:skip", "D2H of the relay tile"},
     };

@@ -106,7 +106,7 @@ TEST(HostSettings, RefusedSettingsNameTheVariable) {
          "IPU_HOST_TEST_TILES"},
         {{{"IPU_HOST_TEST_TILES", tile_range(100)}, {"IPU_HOST_TEST_BYTES", "638976"}},
          "IPU_HOST_TEST_BYTES"},
-        // 510 x 64 KiB fit, but not with the extra shapes and sentinels of each tile.
+        // 510 x 64 KiB fit, but not with the extra shapes of each tile.
         {{{"IPU_HOST_TEST_TILES", tile_range(510)},
           {"IPU_HOST_TEST_BYTES", "65536"},
           {"IPU_HOST_TEST_ADDRESS", "0x60000"}},

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "../runner_endings.hpp"
-#include "ipu_runner/watched_memory.hpp"
+#include "ipu_runner/checked_run.hpp"
+#include "ipu_sim/device.hpp"
 #include "randomized_settings.hpp"
 
 namespace ipu_randomized_runner {
@@ -22,11 +23,12 @@ TEST(RandomizedE2e, EndsAsItsSeedAndTheDeviceSay) {
         {{{"IPU_RANDOM_SEED", std::to_string(seed)},
           {"IPU_SIM_FAULT", "sram-storage:stuck-1,bit=2,one-in=64,seed=5"}},
          ExitStatus::failed,
-         "guard beside written data: first mismatch at tile "},
-        // The sentinels are read back before the program runs.
+         "window after all phases: first mismatch at tile "},
+        // Reads of the window at 0x53bcc come from 0x13bcc.
         {{{"IPU_RANDOM_SEED", std::to_string(seed)}, {"IPU_SIM_FAULT", "d2h-payload:wrap,bit=14"}},
          ExitStatus::failed,
-         "address-alias sentinel: first mismatch at tile "},
+         "window after all phases: first mismatch at tile 822 (physical 161, row 2 column 33 "
+         "lane 0), address 0x53bcc: "},
         {{{"IPU_RANDOM_SEED", "18446744073709551616"}},
          ExitStatus::bad_setting,
          "IPU_RANDOM_SEED=\"18446744073709551616\": "},
@@ -37,14 +39,14 @@ TEST(RandomizedE2e, EndsAsItsSeedAndTheDeviceSay) {
     ipu_runner_testing::expect_endings(run_randomized_e2e, {"IPU_RANDOM_SEED"}, cases);
 }
 
-// The summary counts every byte of every window and every sentinel around them.
-TEST(RandomizedE2e, SummaryCountsEveryWindowsBytesAndSentinels) {
+// The summary counts every byte of every window and of the background around them.
+TEST(RandomizedE2e, SummaryCountsEveryWindowsBytesAndItsBackground) {
     const RandomGraph graph = generate_random_graph(default_seed);
     std::vector<ipu_runner::TileExpectation> windows;
     for (const TileWindow& window : graph.windows) {
         windows.push_back({"", window.tile, window.base, std::vector<std::uint8_t>(window_bytes)});
     }
-    const std::uint64_t watched = ipu_runner::WatchedMemory(windows).checked_bytes();
+    const std::uint64_t watched = ipu_runner::CheckedRun(windows).checked_bytes();
     std::vector<std::string> cleared = ipu_runner_testing::device_variables;
     cleared.push_back("IPU_RANDOM_SEED");
     const test_support::ScopedEnvironment environment({}, cleared);

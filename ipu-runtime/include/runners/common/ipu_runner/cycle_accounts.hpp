@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ipu_card/card.hpp"
 #include "ipu_runner/runner_main.hpp"
 #include "ipu_runner/tile_io.hpp"
-#include "ipu_sim/device.hpp"
 
 namespace ipu_runner {
 
@@ -12,6 +12,6 @@ namespace ipu_runner {
 // cycle 0 to the device's cycle and add up, kind by kind, to its counters. The
 // first disagreement fails with one line naming the tile (logical and
 // physical), the step and the field.
-DeviceStep check_cycle_accounts(const ipu_sim::Device& device);
+DeviceStep check_cycle_accounts(const ipu_card::Card& card);
 
 }  // namespace ipu_runner

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ipu_sim/device.hpp"
+#include "ipu_card/card.hpp"
 
 namespace ipu_runner {
 
@@ -42,7 +42,7 @@ struct DataCopy {
 //    that are right there"
 // Nothing when the device refuses a read. Only worth the reads once a result is
 // known to be wrong: a runner calls it to say where, never to judge.
-std::optional<std::string> trace_wrong_data(ipu_sim::Device& device, const DataCopy& wrong,
+std::optional<std::string> trace_wrong_data(ipu_card::Card& card, const DataCopy& wrong,
                                             std::uint32_t first_wrong);
 
 // The same for bytes that the host gathered from `copy` with a host send and
@@ -52,7 +52,7 @@ std::optional<std::string> trace_wrong_data(ipu_sim::Device& device, const DataC
 //   "<name> went wrong on the way to the host: <tile> holds other bytes than the
 //    host got, from address <a>"
 // otherwise trace_wrong_data follows them back from the tile.
-std::optional<std::string> trace_gathered_data(ipu_sim::Device& device, const DataCopy& copy,
+std::optional<std::string> trace_gathered_data(ipu_card::Card& card, const DataCopy& copy,
                                                std::span<const std::uint8_t> gathered,
                                                std::uint32_t first_wrong);
 

@@ -25,8 +25,8 @@ struct Mismatch {
     // host route fields of that number, the address, both values and the bits
     // that differ, then the clue after "; ", for example `D2H: first mismatch at
     // tile 1471 (physical 63, row 0 column 61 lane 1), address 0x2000: expected
-    // 0x5a, actual 0xa5 (bits 0xff); it reads as never-written SRAM`. A tile with
-    // no physical number is shown without route fields.
+    // 0x5a, actual 0xa5 (bits 0xff); it holds the background put there before the
+    // work`. A tile with no physical number is shown without route fields.
     std::string line() const;
 };
 

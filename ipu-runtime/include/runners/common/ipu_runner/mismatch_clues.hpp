@@ -65,14 +65,19 @@ struct AddressClue {
 // holds is the clue:
 //   - they are the bytes expected at the window's address with one address bit
 //     (2 to 19) flipped: "these bytes belong at address 0x3f20 (address bit 5)";
-//   - the bytes expected in the window's word are found, read from the device, at
+//   - the bytes expected in the window's word are found, read from the card, at
 //     its address with one bit flipped: "the bytes meant for it are at address
 //     0x1c (address bit 15)";
 //   - they are expected at one other place of the run, on this tile or another,
 //     passing over the places for which `sent` holds (when given): "these bytes
 //     belong at address 0x400" or "these bytes belong on tile 12 (physical 548,
 //     row 8 column 36 lane 0) at address 0x400";
-//   - they all read as SRAM never written: "it reads as never-written SRAM".
+//   - the card holds the same bytes, read from it, at the window's address with
+//     one bit flipped, as when a decoder maps both addresses to one word: "the
+//     same bytes are at address 0x0 (address bit 12)";
+//   - they are the background of the window's place (background.hpp), which the
+//     runner wrote there before the work: "it holds the background put there
+//     before the work".
 // Bytes that are all alike say nothing of where they belong and are never matched.
 // Nothing when no clue holds (a flipped data bit, for one).
 std::optional<AddressClue> address_clue(TileAddress window, std::span<const std::uint8_t> actual,

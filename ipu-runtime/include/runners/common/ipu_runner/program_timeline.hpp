@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ipu_card/card.hpp"
 #include "ipu_card/program.hpp"
 #include "ipu_card/step_record.hpp"
 #include "ipu_runner/tile_io.hpp"
-#include "ipu_sim/device.hpp"
 
 namespace ipu_runner {
 
@@ -50,7 +50,7 @@ ProgramTimeline program_timeline(const ipu_card::Program& program, std::uint64_t
 // records steps) are the timeline's, kind, cycles, phase and kernel. The first
 // disagreement fails with one line naming the tile (logical and physical), the
 // step and what the timeline has there.
-DeviceStep check_timeline(const ipu_sim::Device& device, const ipu_card::Program& program,
+DeviceStep check_timeline(const ipu_card::Card& card, const ipu_card::Program& program,
                           ipu_card::RunCycles ran);
 
 }  // namespace ipu_runner

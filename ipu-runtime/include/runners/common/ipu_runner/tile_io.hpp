@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ipu_card/card.hpp"
 #include "ipu_runner/runner_main.hpp"
-#include "ipu_sim/device.hpp"
 
 namespace ipu_runner {
 
-// The steps runners take on a device, with the device's refusals turned into
-// RunnerFailure (status 1). Tiles are logical numbers; the device is addressed by
+// The steps runners take on a card, with the card's refusals turned into
+// RunnerFailure (status 1). Tiles are logical numbers; the card is addressed by
 // their physical numbers (physical_tile.hpp).
 
 using DeviceStep = std::expected<void, RunnerFailure>;
@@ -28,23 +28,11 @@ struct TileExpectation {
 };
 
 // H2D of `bytes` to `tile` at `address` (not fenced).
-DeviceStep write_tile(ipu_sim::Device& device, std::uint16_t tile, std::uint32_t address,
+DeviceStep write_tile(ipu_card::Card& card, std::uint16_t tile, std::uint32_t address,
                       std::span<const std::uint8_t> bytes);
 
-// The bitwise complement of `expected`: what a runner's read buffer holds before
-// a D2H, so that a read that leaves bytes untouched cannot pass.
-std::vector<std::uint8_t> unlike(std::span<const std::uint8_t> expected);
-
-// D2H of the expected range, compared byte for byte: the first mismatch, if any.
-DeviceStep check_tile(ipu_sim::Device& device, const TileExpectation& expected);
-
-// Every expectation in order; the first mismatch ends the checks. Returns the
-// number of bytes checked.
-std::expected<std::size_t, RunnerFailure> check_tiles(
-    ipu_sim::Device& device, std::span<const TileExpectation> expectations);
-
 // Runs `program`; a refusal names `what` ran.
-std::expected<ipu_card::RunCycles, RunnerFailure> run_program(ipu_sim::Device& device,
+std::expected<ipu_card::RunCycles, RunnerFailure> run_program(ipu_card::Card& card,
                                                               const ipu_card::Program& program,
                                                               std::string_view what);
 
@@ -53,7 +41,7 @@ using ProgramBuild = std::expected<ipu_card::Program, ipu_exchange::ExchangeErro
 
 // run_program on the program that `build` holds; a refused build fails as a
 // refusal of the step `building` (for example "GEMM exchange schedule").
-std::expected<ipu_card::RunCycles, RunnerFailure> run_built_program(ipu_sim::Device& device,
+std::expected<ipu_card::RunCycles, RunnerFailure> run_built_program(ipu_card::Card& card,
                                                                     const ProgramBuild& build,
                                                                     std::string_view building,
                                                                     std::string_view what);

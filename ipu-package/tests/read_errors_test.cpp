@@ -88,7 +88,12 @@ TEST(ReadErrors, ATextWithoutItsNulCannotBeFollowed) {
     bytes[at + 7] = '?';
     const auto result = read_bytes(bytes);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().variant(), PackageError::Variant::Capnp) << result.error();
+    const CapnpError* failure = result.error().get<CapnpError>();
+    ASSERT_NE(failure, nullptr) << result.error();
+    // The library's description holds the NUL it expected; the text after it is kept.
+    EXPECT_NE(failure->description.find('\0'), std::string::npos) << result.error();
+    EXPECT_TRUE(failure->description.ends_with("Message contains text that is not NUL-terminated."))
+        << result.error();
 }
 
 TEST(ReadErrors, BytesAfterTheMessageChangeNothing) {

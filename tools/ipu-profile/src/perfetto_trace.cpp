@@ -15,7 +15,9 @@
 namespace ipu_profile {
 namespace {
 
-// The field numbers of Perfetto's trace format that this trace uses, by message.
+// The field numbers of Perfetto's trace format that this trace uses, by message. The
+// tests decode the trace against Perfetto's definitions of the same fields
+// (tests/perfetto/perfetto_trace.proto).
 namespace trace {
 constexpr std::uint32_t packet = 1;
 }
@@ -207,7 +209,8 @@ class PerfettoTraceWriter::Packets {
     void start() {
         const std::size_t mark = proto_.begin_message(trace::packet);
         proto_.varint(packet::trusted_packet_sequence_id, sequence_id);
-        proto_.varint(packet::sequence_flags, packet::incremental_state_cleared);
+        proto_.varint(packet::sequence_flags,
+                      packet::incremental_state_cleared | packet::needs_incremental_state);
         const std::size_t interned = proto_.begin_message(packet::interned_data);
         for (const ProfileStepKind kind : all_step_kinds) {
             intern(interned_data::event_categories, category_iid(kind), step_kind_name(kind));

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <ipu_package/profile_report.hpp>
 
+#include "decoded_trace.hpp"
 #include "ipu_profile/command_line.hpp"
 #include "ipu_profile/json_forms.hpp"
-#include "proto_fields.hpp"
 #include "small_profile.hpp"
 #include "support/profile_fixtures.hpp"
 #include "tool_process.hpp"
@@ -62,7 +62,10 @@ TEST_F(ToolCommands, TraceCsvAndHtmlWriteTheirFiles) {
     EXPECT_EQ(trace.out + trace.err, "");
     // Packets, each in field 1 of the trace: 1 to start, 3 tiles, and a begin and an end
     // per sample.
-    EXPECT_EQ(testing::proto_fields(read_file(dir.file("trace.pftrace"))).size(), 1u + 3 + 2 * 7);
+    EXPECT_EQ(testing::decode_trace(read_file(dir.file("trace.pftrace")))
+                  .trace.messages_named("packet")
+                  .size(),
+              1u + 3 + 2 * 7);
 
     const ToolRun csv = run({"csv", profile, "-o", dir.file("samples.csv")});
     EXPECT_EQ(csv.exit_code, 0) << csv.err;

@@ -192,6 +192,7 @@ TEST(PerfettoTrace, ASliceSpansItsSampleAndCarriesItsStep) {
     const Slice& matmul = slice_named(trace, "matmul", 160);
     EXPECT_EQ(matmul.end_ns, 460u);
     EXPECT_EQ(matmul.category, "compute");
+    EXPECT_EQ(matmul.correlation, "compute cycles");
     EXPECT_EQ(trace.tracks.at(matmul.track).tid, 65);
     EXPECT_EQ(matmul.arguments, (std::map<std::string, std::string>{
                                     {"kernel", "mm16"},
@@ -236,6 +237,31 @@ TEST(PerfettoTrace, OverlappingSamplesGoToLanesBeneathTheirTile) {
             EXPECT_LE(slices[i - 1]->end_ns, slices[i]->begin_ns) << "overlap on a lane";
         }
     }
+}
+
+TEST(PerfettoTrace, SlicesKeepTheirOperationAndTakeTheirKindsColour) {
+    // One operation in all four kinds: four names alike, four correlation ids apart
+    // (the Perfetto UI colours a slice by its correlation id).
+    ipu_package::ProfileReport report{.clock_hz = 1'000'000'000,
+                                      .tiles = {{.physical_tile = 3, .samples = {}}}};
+    for (const ProfileStepKind kind : all_step_kinds) {
+        const auto start = static_cast<std::uint32_t>(10 * report.tiles[0].samples.size());
+        report.tiles[0].samples.push_back({.step = {.operation = "attention", .kind = kind},
+                                           .start_cycle = start,
+                                           .end_cycle = start + 10});
+    }
+    const ReadTrace trace = trace_of(report);
+    std::map<std::string, std::string> correlation_by_kind;
+    for (const Slice& slice : trace.slices) {
+        EXPECT_EQ(slice.name, "attention");
+        correlation_by_kind[slice.category] = slice.correlation;
+    }
+    EXPECT_EQ(correlation_by_kind, (std::map<std::string, std::string>{
+                                       {"exchange", "exchange cycles"},
+                                       {"compute", "compute cycles"},
+                                       {"synchronization", "synchronization cycles"},
+                                       {"idle", "idle cycles"},
+                                   }));
 }
 
 TEST(PerfettoTrace, IsSmallerThanTheProfile) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <ipu_package/profile_report.hpp>
 
 #include "decoded_trace.hpp"

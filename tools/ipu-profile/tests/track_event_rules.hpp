@@ -20,8 +20,9 @@ namespace ipu_profile::testing {
 //     described once;
 //   - each track's slices pair up: an end closes the latest open begin on its track,
 //     and none is left open;
-//   - every event has a timestamp on the default clock (nanoseconds), and a track's
-//     timestamps never go back.
+//   - every event has a timestamp, and a track's timestamps never go back. They are
+//     on the default clock, in nanoseconds: the format as we describe it has no field
+//     that names another clock, so a trace that did would not decode cleanly.
 std::vector<std::string> track_event_rule_breaks(const DecodedMessage& trace);
 
 }  // namespace ipu_profile::testing

@@ -29,7 +29,10 @@ CapnpError current_capnp_failure() noexcept {
         try {
             throw;
         } catch (const kj::Exception& e) {
-            return {kind_of(e.getType()), std::string(e.getDescription().cStr())};
+            // The whole description: it may hold NUL bytes (a character the library
+            // printed), so it is not read as a C string.
+            const kj::StringPtr description = e.getDescription();
+            return {kind_of(e.getType()), std::string(description.begin(), description.size())};
         } catch (const std::bad_alloc&) {
             return {CapnpError::Kind::Overloaded, "out of memory"};
         } catch (const std::exception& e) {

@@ -146,12 +146,19 @@ bool is_word_aligned(const std::byte* bytes) {
 void MessageWords::point_segments_at(const capnp::word* first,
                                      const std::vector<std::uint64_t>& sizes) {
     word_count_ = total_words(sizes);
+    table_bytes_ = segment_table_bytes(sizes.size());
     segments_.reserve(sizes.size());
     const capnp::word* next = first;
     for (const std::uint64_t size : sizes) {
         segments_.emplace_back(next, static_cast<std::size_t>(size));
         next += size;
     }
+}
+
+std::uint64_t MessageWords::message_offset(const void* byte) const {
+    // The segments lie one after the other, as in the stream.
+    const auto* first = reinterpret_cast<const std::byte*>(segments_.front().begin());
+    return table_bytes_ + static_cast<std::uint64_t>(static_cast<const std::byte*>(byte) - first);
 }
 
 std::expected<MessageWords, CapnpError> read_message_words(InputStream& input) {

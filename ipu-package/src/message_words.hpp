@@ -26,17 +26,24 @@ class MessageWords {
     // The number of words in all segments together.
     std::uint64_t word_count() const { return word_count_; }
 
+    // Where `byte`, which lies in one of the segments, stands in the message as it was
+    // framed: counted from the start of its segment table, so a file that holds the
+    // message from its first byte has it at this offset.
+    std::uint64_t message_offset(const void* byte) const;
+
   private:
     friend std::expected<MessageWords, CapnpError> map_message_words(InputStream& input,
                                                                      MappedBytes mapped);
     friend std::expected<MessageWords, CapnpError> copy_message_words(InputStream& input);
 
-    // Points the segments, of the given sizes in words, at consecutive words from `first`.
+    // Points the segments, of the given sizes in words, at consecutive words from `first`,
+    // which follow a segment table of as many segments.
     void point_segments_at(const capnp::word* first, const std::vector<std::uint64_t>& sizes);
 
     MappedBytes mapped_;  // the file's pages, when the message is read in place
     WordBuffer buffer_;   // otherwise, a copy of the segments
     std::uint64_t word_count_ = 0;
+    std::uint64_t table_bytes_ = 0;  // of the segment table before the segments
     std::vector<kj::ArrayPtr<const capnp::word>> segments_;
 };
 

@@ -27,6 +27,22 @@ struct PayloadDebug {
     }
 };
 
+// Which of a step's texts a place names, for people: "the kernel", "the name of
+// metadata entry 2".
+std::string text_phrase(const TextPlace& place) {
+    switch (place.field) {
+        case TextPlace::Field::Operation:
+            return "the operation";
+        case TextPlace::Field::Kernel:
+            return "the kernel";
+        case TextPlace::Field::MetadataName:
+            return "the name of metadata entry " + std::to_string(place.metadata_index);
+        case TextPlace::Field::MetadataValue:
+            return "the value of metadata entry " + std::to_string(place.metadata_index);
+    }
+    return "a text";
+}
+
 struct PayloadDisplay {
     std::string operator()(const CapnpError& e) const {
         std::string text = "cannot decode the profile message: ";
@@ -37,13 +53,18 @@ struct PayloadDisplay {
         return "I/O error: " + e.message() + " (os error " + std::to_string(e.code) + ")";
     }
     std::string operator()(const Utf8Error& e) const {
-        std::string text = "text is not valid UTF-8: ";
-        if (e.error_len) {
-            text += "invalid sequence of " + std::to_string(*e.error_len) + " byte(s)";
-        } else {
-            text += "incomplete sequence at the end";
+        std::string fault = e.error_len
+                                ? "invalid sequence of " + std::to_string(*e.error_len) + " byte(s)"
+                                : std::string("incomplete sequence at the end");
+        fault += " after " + std::to_string(e.valid_up_to) + " valid byte(s)";
+        if (!e.place) {
+            return "text is not valid UTF-8: " + fault;
         }
-        return text + " after " + std::to_string(e.valid_up_to) + " valid byte(s)";
+        const TextPlace& place = *e.place;
+        return text_phrase(place) + " of sample " + std::to_string(place.sample_index) +
+               " of tile " + std::to_string(place.physical_tile) + " (tile entry " +
+               std::to_string(place.tile_index) + ") is not valid UTF-8: " + fault + ", at byte " +
+               std::to_string(place.message_offset) + " of the message";
     }
     std::string operator()(const UndefinedEnumerant& e) const {
         return "step kind " + std::to_string(e.value) + " is not defined by the profile schema";
@@ -70,8 +91,30 @@ std::string IoError::debug() const {
     return ipu_text::os_error_debug(code);
 }
 
+std::string TextPlace::field_path() const {
+    switch (field) {
+        case Field::Operation:
+            return "operation";
+        case Field::Kernel:
+            return "kernel";
+        case Field::MetadataName:
+            return "metadata[" + std::to_string(metadata_index) + "].name";
+        case Field::MetadataValue:
+            return "metadata[" + std::to_string(metadata_index) + "].value";
+    }
+    return "text";
+}
+
 std::string Utf8Error::debug() const {
-    std::string text = "Utf8Error { valid_up_to: " + std::to_string(valid_up_to) + ", error_len: ";
+    std::string text = "Utf8Error { ";
+    if (place) {
+        text += "tile_index: " + std::to_string(place->tile_index) +
+                ", physical_tile: " + std::to_string(place->physical_tile) +
+                ", sample_index: " + std::to_string(place->sample_index) +
+                ", field: " + place->field_path() +
+                ", message_offset: " + std::to_string(place->message_offset) + ", ";
+    }
+    text += "valid_up_to: " + std::to_string(valid_up_to) + ", error_len: ";
     text += error_len ? "Some(" + std::to_string(*error_len) + ")" : std::string("None");
     text += " }";
     return text;

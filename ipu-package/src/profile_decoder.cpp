@@ -11,6 +11,7 @@
 #include "ipu_package/reader_options.hpp"
 #include "message_words.hpp"
 #include "utf8.hpp"
+#include "utf8_fault_place.hpp"
 
 namespace ipu_package {
 namespace {
@@ -196,6 +197,19 @@ CapnpError explained(CapnpError failure, const MessageWords& words) {
     return failure;
 }
 
+// A UTF-8 fault that the check found, with where it lies. The checks keep no count
+// of where they are, which would slow every read down; the message is walked again
+// to the fault instead, with a budget of its own, which suffices since the walk reads
+// no more than the check did.
+PackageError placed(PackageError fault, const MessageWords& words,
+                    const capnp::ReaderOptions& options) {
+    capnp::SegmentArrayMessageReader message(words.segments(), options);
+    if (auto located = locate_utf8_fault(message.getRoot<schema::Profile>(), words)) {
+        return *located;
+    }
+    return fault;
+}
+
 // Runs the checks over the message in `words` with the decoding work bounded by its
 // size, feeding `sink`.
 template <typename Sink>
@@ -205,7 +219,11 @@ Decoded check_message(const MessageWords& words, Sink& sink) {
         std::min(options.traversalLimitInWords, decoding_budget(words.word_count()));
     try {
         capnp::SegmentArrayMessageReader message(words.segments(), options);
-        return check_profile(message.getRoot<schema::Profile>(), sink);
+        auto checked = check_profile(message.getRoot<schema::Profile>(), sink);
+        if (!checked && checked.error().variant() == PackageError::Variant::Utf8) {
+            return std::unexpected(placed(std::move(checked.error()), words, options));
+        }
+        return checked;
     } catch (...) {
         return std::unexpected(explained(current_capnp_failure(), words));
     }

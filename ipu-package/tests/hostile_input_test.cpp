@@ -196,5 +196,52 @@ TEST(HostileInput, TilesSharingOneSampleListCannotAmplifyTheReport) {
     EXPECT_EQ(few->tiles[2].samples.size(), samples);
 }
 
+TEST(HostileInput, AUtf8FaultReachedWithMostOfTheBudgetSpentStillSaysWhere) {
+    // 25 tiles share one list of 1000 samples (about 50,000 of the 65,536 words the
+    // budget allows for a message this small), then a last tile, physical 65, whose one
+    // sample's operation is not UTF-8: finding the place costs the budget again.
+    constexpr std::uint32_t shared_tiles = 25;
+    constexpr std::uint32_t tiles = shared_tiles + 1;
+    constexpr std::uint32_t samples = 1000;
+    Segment words = {struct_pointer(0, 2, 1), 1, 0,
+                     list_pointer(0, ElementSize::InlineComposite, 2 * tiles),
+                     composite_tag(tiles, 1, 1)};
+    const std::size_t shared_at = words.size() + 2 * tiles;  // the shared list's tag
+    const std::size_t own_at = shared_at + 1 + 2 * samples;  // the last tile's
+    for (std::uint32_t i = 0; i < tiles; ++i) {
+        const bool shared = i < shared_tiles;
+        words.push_back(shared ? i : 65);
+        const auto pointer_end = static_cast<std::int64_t>(words.size() + 1);
+        const auto target = static_cast<std::int64_t>(shared ? shared_at : own_at);
+        words.push_back(list_pointer(static_cast<std::int32_t>(target - pointer_end),
+                                     ElementSize::InlineComposite, shared ? 2 * samples : 2));
+    }
+    words.push_back(composite_tag(samples, 1, 1));
+    words.resize(words.size() + 2 * samples, 0);
+    // The last tile's list: one sample, its step just after it, the operation after the
+    // step's three pointers.
+    const std::string operation = "abc\xff";
+    words.insert(words.end(), {composite_tag(1, 1, 1), 0, struct_pointer(0, 2, 3), 0, 0,
+                               list_pointer(2, ElementSize::Byte,
+                                            static_cast<std::uint32_t>(operation.size() + 1)),
+                               0, 0});
+    const std::size_t text_at = words.size();
+    const auto text = text_words(operation);
+    words.insert(words.end(), text.begin(), text.end());
+    ASSERT_LT(decoding_budget(words.size()), 2u * shared_tiles * (2 * samples));
+
+    const auto result = read_bytes(framed({words}));
+    ASSERT_FALSE(result.has_value());
+    const Utf8Error* fault = result.error().get<Utf8Error>();
+    ASSERT_NE(fault, nullptr) << result.error();
+    ASSERT_TRUE(fault->place.has_value()) << result.error();
+    EXPECT_EQ(fault->place->tile_index, shared_tiles);
+    EXPECT_EQ(fault->place->physical_tile, 65u);
+    EXPECT_EQ(fault->place->sample_index, 0u);
+    EXPECT_EQ(fault->place->field, TextPlace::Field::Operation);
+    // After the one-segment table (8 bytes), at the text's fourth byte.
+    EXPECT_EQ(fault->place->message_offset, 8 + 8 * text_at + 3);
+}
+
 }  // namespace
 }  // namespace ipu_package

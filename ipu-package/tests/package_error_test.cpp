@@ -8,6 +8,18 @@
 namespace ipu_package {
 namespace {
 
+// A fault in the value of the second metadata entry of the third sample of the first
+// tile entry, tile 65.
+Utf8Error placed(Utf8Error fault) {
+    fault.place = TextPlace{.tile_index = 0,
+                            .physical_tile = 65,
+                            .sample_index = 2,
+                            .field = TextPlace::Field::MetadataValue,
+                            .metadata_index = 1,
+                            .message_offset = 412};
+    return fault;
+}
+
 struct DebugCase {
     PackageError error;
     std::string debug;
@@ -23,6 +35,9 @@ TEST(PackageError, DebugFormsNameTheVariantAndShowThePayload) {
          R"(Io(Os { code: 2, kind: NotFound, message: "No such file or directory" }))"},
         {Utf8Error{3, 1}, "Utf8(Utf8Error { valid_up_to: 3, error_len: Some(1) })"},
         {Utf8Error{0, std::nullopt}, "Utf8(Utf8Error { valid_up_to: 0, error_len: None })"},
+        {placed(Utf8Error{3, 1}),
+         "Utf8(Utf8Error { tile_index: 0, physical_tile: 65, sample_index: 2, field: "
+         "metadata[1].value, message_offset: 412, valid_up_to: 3, error_len: Some(1) })"},
         {UndefinedEnumerant{4}, "SchemaEnum(4)"},
         {UndefinedEnumerant{65535}, "SchemaEnum(65535)"},
         {PackageError::invalid("unsupported profile schema version 4"),
@@ -77,6 +92,19 @@ TEST(PackageError, DisplayTextsAreDistinctSentencesCarryingThePayload) {
     EXPECT_NE(errors[1].display().find("No such file or directory"), std::string::npos);
     EXPECT_NE(errors[3].display().find('4'), std::string::npos);
     EXPECT_EQ(errors[4].display(), "unsupported profile schema version 4");
+}
+
+TEST(PackageError, AUtf8FaultOfAProfileSaysWhereItIs) {
+    EXPECT_EQ(PackageError(placed(Utf8Error{3, 1})).display(),
+              "the value of metadata entry 1 of sample 2 of tile 65 (tile entry 0) is not valid "
+              "UTF-8: invalid sequence of 1 byte(s) after 3 valid byte(s), at byte 412 of the "
+              "message");
+    Utf8Error in_kernel = placed(Utf8Error{0, std::nullopt});
+    in_kernel.place->field = TextPlace::Field::Kernel;
+    EXPECT_TRUE(PackageError(in_kernel).display().starts_with(
+        "the kernel of sample 2 of tile 65 (tile entry 0) is not valid UTF-8: incomplete sequence "
+        "at the end after 0 valid byte(s)"));
+    EXPECT_NE(PackageError(placed(Utf8Error{3, 1})), PackageError(Utf8Error{3, 1}));
 }
 
 TEST(PackageError, EqualityComparesVariantAndPayload) {

@@ -21,10 +21,11 @@ std::expected<ProfileReport, PackageError> read_bytes(std::string bytes) {
     return ProfileReport::read(InputStream::from_bytes(std::move(bytes)));
 }
 
+// Tile entry i is physical tile 40 + i.
 ProfileReport with_steps(std::vector<std::vector<ProfileStep>> tiles) {
     ProfileReport report{.clock_hz = 1, .tiles = {}};
     for (auto& steps : tiles) {
-        TileProfile tile;
+        TileProfile tile{.physical_tile = static_cast<std::uint32_t>(40 + report.tiles.size())};
         for (auto& step : steps) {
             tile.samples.push_back({std::move(step), 0, 1});
         }
@@ -38,12 +39,42 @@ struct ErrorCase {
     ProfileReport report;
     std::uint32_t version;
     PackageError error;
+    // For a UTF-8 fault: the text at fault, whose place in the message the error gives.
+    std::string bad_text = {};
 };
 
-TEST(ReadErrors, TheFirstFaultInOrderIsReported) {
+// `fault` in tile entry `tile` (physical tile 40 + `tile`), sample `sample`, `field`.
+Utf8Error at(Utf8Error fault, std::size_t tile, std::size_t sample, TextPlace::Field field,
+             std::size_t metadata_index = 0) {
+    fault.place = TextPlace{.tile_index = tile,
+                            .physical_tile = static_cast<std::uint32_t>(40 + tile),
+                            .sample_index = sample,
+                            .field = field,
+                            .metadata_index = metadata_index,
+                            .message_offset = 0};
+    return fault;
+}
+
+// The case's error, with the offset of a UTF-8 fault's first bad byte in `message`.
+PackageError expected_error(const ErrorCase& c, const std::string& message) {
+    const Utf8Error* fault = c.error.get<Utf8Error>();
+    if (fault == nullptr) {
+        return c.error;
+    }
+    const std::size_t text_at = message.find(c.bad_text + '\0');
+    EXPECT_NE(text_at, std::string::npos) << c.what;
+    Utf8Error located = *fault;
+    located.place->message_offset = text_at + located.valid_up_to;
+    return located;
+}
+
+TEST(ReadErrors, TheFirstFaultInOrderIsReportedWithItsPlace) {
+    using Field = TextPlace::Field;
     const ProfileStep good{.operation = "op", .kernel = "k", .metadata = {{"n", "v"}}};
-    const Utf8Error bad_byte{3, 1};              // of "abc\xff"
-    const Utf8Error cut_short{2, std::nullopt};  // of "ab\xe2\x82"
+    const std::string bad_byte_text = "abc\xff";
+    const std::string cut_short_text = "ab\xe2\x82";
+    const Utf8Error bad_byte{3, 1};
+    const Utf8Error cut_short{2, std::nullopt};
     const auto version = [](std::uint32_t v) {
         return PackageError::invalid("unsupported profile schema version " + std::to_string(v));
     };
@@ -56,27 +87,34 @@ TEST(ReadErrors, TheFirstFaultInOrderIsReported) {
         {"kind 4", with_steps({{good, {.kind = kind_4}}}), 1, UndefinedEnumerant{4}},
         {"kind 255", with_steps({{{.kind = static_cast<ProfileStepKind>(255)}}}), 2,
          UndefinedEnumerant{255}},
-        {"operation before kind", with_steps({{{.operation = "abc\xff", .kind = kind_4}}}), 1,
-         bad_byte},
-        {"kind before kernel", with_steps({{{.kind = kind_4, .kernel = "abc\xff"}}}), 1,
+        {"operation before kind", with_steps({{{.operation = bad_byte_text, .kind = kind_4}}}), 1,
+         at(bad_byte, 0, 0, Field::Operation), bad_byte_text},
+        {"kind before kernel", with_steps({{{.kind = kind_4, .kernel = bad_byte_text}}}), 1,
          UndefinedEnumerant{4}},
         {"kind before metadata",
-         with_steps({{{.kind = kind_4, .metadata = {{"abc\xff", "ab\xe2\x82"}}}}}), 1,
+         with_steps({{{.kind = kind_4, .metadata = {{bad_byte_text, cut_short_text}}}}}), 1,
          UndefinedEnumerant{4}},
         {"kernel before metadata",
-         with_steps({{{.kernel = "ab\xe2\x82", .metadata = {{"abc\xff", ""}}}}}), 1, cut_short},
-        {"name before value", with_steps({{{.metadata = {{"ab\xe2\x82", "abc\xff"}}}}}), 1,
-         cut_short},
-        {"value", with_steps({{{.metadata = {{"ok", "ok"}, {"ok", "abc\xff"}}}}}), 3, bad_byte},
-        {"earlier sample first", with_steps({{good, {.kind = kind_4}, {.operation = "abc\xff"}}}),
-         1, UndefinedEnumerant{4}},
+         with_steps({{{.kernel = cut_short_text, .metadata = {{bad_byte_text, ""}}}}}), 1,
+         at(cut_short, 0, 0, Field::Kernel), cut_short_text},
+        {"name before value", with_steps({{{.metadata = {{cut_short_text, bad_byte_text}}}}}), 1,
+         at(cut_short, 0, 0, Field::MetadataName), cut_short_text},
+        {"value", with_steps({{{.metadata = {{"ok", "ok"}, {"ok", bad_byte_text}}}}}), 3,
+         at(bad_byte, 0, 0, Field::MetadataValue, 1), bad_byte_text},
+        {"earlier sample first",
+         with_steps({{good, {.kind = kind_4}, {.operation = bad_byte_text}}}), 1,
+         UndefinedEnumerant{4}},
         {"earlier tile first",
-         with_steps({{good}, {{.kernel = "abc\xff"}}, {{.kind = static_cast<ProfileStepKind>(7)}}}),
-         1, bad_byte},
+         with_steps(
+             {{good}, {{.kernel = bad_byte_text}}, {{.kind = static_cast<ProfileStepKind>(7)}}}),
+         1, at(bad_byte, 1, 0, Field::Kernel), bad_byte_text},
+        {"later tile and sample",
+         with_steps({{good, good}, {good, good, {.metadata = {{"n", "v"}, {bad_byte_text, ""}}}}}),
+         2, at(bad_byte, 1, 2, Field::MetadataName, 1), bad_byte_text},
     };
     for (const ErrorCase& c : cases) {
-        EXPECT_EQ(read_bytes(fixtures::encoded(c.report, c.version)), std::unexpected(c.error))
-            << c.what;
+        const std::string message = fixtures::encoded(c.report, c.version);
+        EXPECT_EQ(read_bytes(message), std::unexpected(expected_error(c, message))) << c.what;
     }
 }
 
@@ -88,7 +126,12 @@ TEST(ReadErrors, ATextWithoutItsNulCannotBeFollowed) {
     bytes[at + 7] = '?';
     const auto result = read_bytes(bytes);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().variant(), PackageError::Variant::Capnp) << result.error();
+    const CapnpError* failure = result.error().get<CapnpError>();
+    ASSERT_NE(failure, nullptr) << result.error();
+    // The library's description holds the NUL it expected; the text after it is kept.
+    EXPECT_NE(failure->description.find('\0'), std::string::npos) << result.error();
+    EXPECT_TRUE(failure->description.ends_with("Message contains text that is not NUL-terminated."))
+        << result.error();
 }
 
 TEST(ReadErrors, BytesAfterTheMessageChangeNothing) {

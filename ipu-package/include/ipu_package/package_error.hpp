@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace ipu_package {
@@ -37,14 +38,38 @@ struct IoError {
     friend bool operator==(const IoError&, const IoError&) = default;
 };
 
+// Where a text lies in a profile: the tile entry (its position in the profile's list,
+// and its physical number), the sample (its position in that entry), which of the
+// step's texts it is, and where its first byte that is not valid lies in the message.
+struct TextPlace {
+    // The step's texts, in the order in which they are checked.
+    enum class Field : std::uint8_t { Operation, Kernel, MetadataName, MetadataValue };
+
+    std::size_t tile_index = 0;
+    std::uint32_t physical_tile = 0;
+    std::size_t sample_index = 0;
+    Field field = Field::Operation;
+    std::size_t metadata_index = 0;  // the entry, for MetadataName and MetadataValue
+    std::uint64_t message_offset = 0;
+
+    // The field as a path: `operation`, `kernel`, `metadata[2].name`, `metadata[2].value`.
+    std::string field_path() const;
+
+    friend bool operator==(const TextPlace&, const TextPlace&) = default;
+};
+
 // A text that is not valid UTF-8: the number of leading bytes that are valid, and
 // the length of the invalid sequence that follows them, absent when the text ends
-// inside a sequence that could still have been valid.
+// inside a sequence that could still have been valid; and, for a text of a profile,
+// where it lies.
 struct Utf8Error {
     std::size_t valid_up_to = 0;
     std::optional<std::uint8_t> error_len;
+    std::optional<TextPlace> place{};
 
-    // `Utf8Error { valid_up_to: 3, error_len: Some(1) }` or `... error_len: None }`.
+    // `Utf8Error { valid_up_to: 3, error_len: Some(1) }` or `... error_len: None }`; with a
+    // place, `Utf8Error { tile_index: 0, physical_tile: 65, sample_index: 2, field:
+    // metadata[1].value, message_offset: 412, valid_up_to: 3, error_len: Some(1) }`.
     std::string debug() const;
 
     friend bool operator==(const Utf8Error&, const Utf8Error&) = default;
@@ -71,7 +96,7 @@ class PackageError {
 
     PackageError(CapnpError error) : payload_(std::move(error)) {}
     PackageError(IoError error) : payload_(error) {}
-    PackageError(Utf8Error error) : payload_(error) {}
+    PackageError(Utf8Error error) : payload_(std::move(error)) {}
     PackageError(UndefinedEnumerant error) : payload_(error) {}
     static PackageError invalid(std::string message);
 

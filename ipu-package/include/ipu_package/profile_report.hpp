@@ -65,7 +65,8 @@ struct ProfileReport {
     //               more segments, a pointer cannot be followed, or decoding would take
     //               far more work than the size of the message justifies
     //   Invalid     "unsupported profile schema version N" unless 1 <= N <= 3
-    //   Utf8        a text is not valid UTF-8
+    //   Utf8        a text is not valid UTF-8; the error's place names its tile entry,
+    //               sample and field and the offset of its first bad byte in the message
     //   SchemaEnum  a step kind is 4 or more
     // Nothing else is judged: counts, tile numbers, cycles and the clock are returned
     // as stored. Never throws, prints or ends the process.

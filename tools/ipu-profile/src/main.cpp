@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <ipu_package/profile_view.hpp>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ipu_profile/command_line.hpp"
@@ -58,21 +60,17 @@ int emit(const CommandLine& command, const std::function<Written(std::ostream&)>
     return written ? 0 : fail(written.error());
 }
 
-// The line that says why the command's profile cannot be read.
+// The line that says why the command's profile cannot be decoded.
 std::string unreadable_text(const CommandLine& command, const ipu_package::PackageError& error) {
     return command.input + ": " + error.display();
 }
 
-int unreadable(const CommandLine& command, const ipu_package::PackageError& error) {
-    return fail(unreadable_text(command, error));
-}
-
 // The summary adds the samples up while the profile is checked.
-int show_summary(const CommandLine& command) {
+int show_summary(const CommandLine& command, ipu_package::InputStream input) {
     ipu_profile::SummaryBuilder builder;
-    const auto view = ipu_profile::open_profile_file(command.input, builder);
+    const auto view = ipu_package::ProfileView::open(std::move(input), builder);
     if (!view) {
-        return unreadable(command, view.error());
+        return fail(unreadable_text(command, view.error()));
     }
     const ipu_profile::ProfileSummary summary =
         std::move(builder).finish(view->root().getClockHz());
@@ -80,11 +78,11 @@ int show_summary(const CommandLine& command) {
 }
 
 // The page gathers what it shows while the profile is checked.
-int show_page(const CommandLine& command) {
+int show_page(const CommandLine& command, ipu_package::InputStream input) {
     ipu_profile::HeatmapPageBuilder page;
-    const auto view = ipu_profile::open_profile_file(command.input, page);
+    const auto view = ipu_package::ProfileView::open(std::move(input), page);
     if (!view) {
-        return unreadable(command, view.error());
+        return fail(unreadable_text(command, view.error()));
     }
     const std::string title = std::filesystem::path(command.input).filename().string();
     return emit(command, [&](std::ostream& out) {
@@ -93,19 +91,15 @@ int show_page(const CommandLine& command) {
     });
 }
 
-// Reads the profile at the command's input once, in place, showing it to a Writer
-// made for the output, then lets `finish` end it. The writer writes while the profile
-// is checked: a profile that turns out to be unreadable leaves no output behind.
+// Reads the profile from `input` once, in place, showing it to a Writer made for the
+// output, then lets `finish` end it. The writer writes while the profile is checked:
+// a profile that turns out to be unreadable leaves no output behind.
 template <typename Writer>
-int write_while_checking(const CommandLine& command,
+int write_while_checking(const CommandLine& command, ipu_package::InputStream input,
                          const std::function<Written(Writer&)>& finish) {
-    auto input = ipu_profile::open_profile_input(command.input);
-    if (!input) {
-        return unreadable(command, input.error());
-    }
     return emit(command, [&](std::ostream& out) -> Written {
         Writer writer(out);
-        const auto view = ipu_package::ProfileView::open(std::move(*input), writer);
+        const auto view = ipu_package::ProfileView::open(std::move(input), writer);
         if (!view) {
             return std::unexpected(unreadable_text(command, view.error()));
         }
@@ -113,9 +107,9 @@ int write_while_checking(const CommandLine& command,
     });
 }
 
-int show_trace(const CommandLine& command) {
+int show_trace(const CommandLine& command, ipu_package::InputStream input) {
     return write_while_checking<ipu_profile::PerfettoTraceWriter>(
-        command, [](ipu_profile::PerfettoTraceWriter& trace) -> Written {
+        command, std::move(input), [](ipu_profile::PerfettoTraceWriter& trace) -> Written {
             if (const auto written = trace.finish(); !written) {
                 return std::unexpected(std::string(ipu_profile::describe(written.error())));
             }
@@ -123,24 +117,37 @@ int show_trace(const CommandLine& command) {
         });
 }
 
-int show_csv(const CommandLine& command) {
+int show_csv(const CommandLine& command, ipu_package::InputStream input) {
     return write_while_checking<ipu_profile::SampleCsvWriter>(
-        command, [](ipu_profile::SampleCsvWriter& csv) -> Written {
+        command, std::move(input), [](ipu_profile::SampleCsvWriter& csv) -> Written {
             csv.finish();
             return {};
         });
 }
 
+// Opens the profile, and refuses an output that would replace it, before anything is
+// read or written.
 int run(const CommandLine& command) {
+    auto input = ipu_profile::open_profile_input(command.input);
+    if (!input) {
+        return fail(input.error());
+    }
+    if (command.output) {
+        if (const auto apart =
+                ipu_profile::check_output_is_not_input(*command.output, command.input, input->file);
+            !apart) {
+            return fail(apart.error());
+        }
+    }
     switch (command.subcommand) {
         case ipu_profile::Subcommand::Summary:
-            return show_summary(command);
+            return show_summary(command, std::move(input->stream));
         case ipu_profile::Subcommand::Csv:
-            return show_csv(command);
+            return show_csv(command, std::move(input->stream));
         case ipu_profile::Subcommand::Html:
-            return show_page(command);
+            return show_page(command, std::move(input->stream));
         case ipu_profile::Subcommand::Trace:
-            return show_trace(command);
+            return show_trace(command, std::move(input->stream));
         case ipu_profile::Subcommand::Help:
             break;
     }

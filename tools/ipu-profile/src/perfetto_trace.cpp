@@ -15,7 +15,9 @@
 namespace ipu_profile {
 namespace {
 
-// The field numbers of Perfetto's trace format that this trace uses, by message.
+// The field numbers of Perfetto's trace format that this trace uses, by message. The
+// tests decode the trace against Perfetto's definitions of the same fields
+// (tests/perfetto/perfetto_trace.proto).
 namespace trace {
 constexpr std::uint32_t packet = 1;
 }
@@ -52,6 +54,7 @@ constexpr std::uint32_t debug_annotations = 4;
 constexpr std::uint32_t type = 9;
 constexpr std::uint32_t name_iid = 10;
 constexpr std::uint32_t track_uuid = 11;
+constexpr std::uint32_t correlation_id_str_iid = 54;
 // Values of type.
 constexpr std::uint64_t slice_begin = 1;
 constexpr std::uint64_t slice_end = 2;
@@ -60,8 +63,10 @@ namespace interned_data {
 constexpr std::uint32_t event_categories = 1;
 constexpr std::uint32_t event_names = 2;
 constexpr std::uint32_t debug_annotation_names = 3;
+constexpr std::uint32_t correlation_id_str = 43;
 }  // namespace interned_data
-// EventCategory, EventName and DebugAnnotationName alike.
+// EventCategory, EventName, DebugAnnotationName and InternedString alike (the last
+// calls its text `str`).
 namespace interned_string {
 constexpr std::uint32_t iid = 1;
 constexpr std::uint32_t name = 2;
@@ -91,9 +96,21 @@ enum Argument : std::uint64_t {
 constexpr std::string_view argument_names[] = {"kernel",      "local_index", "phase",   "epoch",
                                                "start_cycle", "end_cycle",   "metadata"};
 
-// A kind's category number.
+// A kind's category number, which is also the number of its correlation id.
 std::uint64_t category_iid(ProfileStepKind kind) {
     return step_kind_index(kind) + 1;
+}
+
+// How a person tells the kinds apart at a glance. The Perfetto UI colours a slice by
+// its correlation id when it has one, and by its name otherwise, hashing the text into
+// a hue (its digits dropped). Named by operation alone, an idle gap and a compute step
+// of one operation would share a colour. So each slice keeps the operation as its name,
+// and carries its kind's correlation id: one colour per kind, whatever the operation.
+// The ids name what the slices of a kind share, "compute cycles" and the like; the
+// UI's hash turns these four into hues at least 50 degrees apart (the kinds' own names
+// would give two reds).
+std::string correlation_id(ProfileStepKind kind) {
+    return std::string(step_kind_name(kind)) + " cycles";
 }
 
 // A protobuf int32, which the wire carries sign-extended to 64 bits.
@@ -167,6 +184,7 @@ class PerfettoTraceWriter::Packets {
         proto_.varint(track_event::track_uuid, open_.track);
         proto_.varint(track_event::name_iid, name_iid);
         proto_.varint(track_event::category_iids, category_iid(sample.kind));
+        proto_.varint(track_event::correlation_id_str_iid, category_iid(sample.kind));
         string_argument(Argument::kernel, sample.kernel);
         number_argument(Argument::local_index, sample.local_index);
         number_argument(Argument::phase, sample.phase);
@@ -207,10 +225,12 @@ class PerfettoTraceWriter::Packets {
     void start() {
         const std::size_t mark = proto_.begin_message(trace::packet);
         proto_.varint(packet::trusted_packet_sequence_id, sequence_id);
-        proto_.varint(packet::sequence_flags, packet::incremental_state_cleared);
+        proto_.varint(packet::sequence_flags,
+                      packet::incremental_state_cleared | packet::needs_incremental_state);
         const std::size_t interned = proto_.begin_message(packet::interned_data);
         for (const ProfileStepKind kind : all_step_kinds) {
             intern(interned_data::event_categories, category_iid(kind), step_kind_name(kind));
+            intern(interned_data::correlation_id_str, category_iid(kind), correlation_id(kind));
         }
         for (std::size_t i = 0; i < std::size(argument_names); ++i) {
             intern(interned_data::debug_annotation_names, i + 1, argument_names[i]);

@@ -16,6 +16,10 @@
 namespace ipu_profile {
 namespace {
 
+std::string cannot_read(const std::string& path, const std::string& reason) {
+    return "cannot read " + path + ": " + reason;
+}
+
 std::string cannot_write(const std::string& path, int error) {
     return "cannot write " + path + ": " +
            (error != 0 ? ipu_text::os_error_message(error) : "write failed");
@@ -73,40 +77,35 @@ std::expected<void, std::string> write_file(
 
 }  // namespace
 
-std::expected<ipu_package::InputStream, ipu_package::PackageError> open_profile_input(
-    const std::string& path) {
+std::expected<ProfileInput, std::string> open_profile_input(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return std::unexpected(ipu_package::IoError{errno});
+        return std::unexpected(cannot_read(path, ipu_text::os_error_message(errno)));
     }
-    return ipu_package::InputStream::from_fd(fd);
+    ipu_package::InputStream stream = ipu_package::InputStream::from_fd(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return std::unexpected(cannot_read(path, ipu_text::os_error_message(errno)));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return std::unexpected(cannot_read(path, ipu_text::os_error_message(EISDIR)));
+    }
+    if (S_ISREG(status.st_mode) && status.st_size == 0) {
+        return std::unexpected(cannot_read(path, "the file is empty"));
+    }
+    return ProfileInput{std::move(stream), FileIdentity{status.st_dev, status.st_ino}};
 }
 
-std::expected<ipu_package::ProfileReport, ipu_package::PackageError> read_profile_file(
-    const std::string& path) {
-    auto input = open_profile_input(path);
-    if (!input) {
-        return std::unexpected(input.error());
+std::expected<void, std::string> check_output_is_not_input(const std::string& output,
+                                                           const std::string& input_path,
+                                                           const FileIdentity& input) {
+    struct stat status {};
+    if (::stat(output.c_str(), &status) == 0 &&
+        FileIdentity{status.st_dev, status.st_ino} == input) {
+        return std::unexpected("cannot write " + output + ": it is the profile being read (" +
+                               input_path + ")");
     }
-    return ipu_package::ProfileReport::read(std::move(*input));
-}
-
-std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_file(
-    const std::string& path) {
-    auto input = open_profile_input(path);
-    if (!input) {
-        return std::unexpected(input.error());
-    }
-    return ipu_package::ProfileView::open(std::move(*input));
-}
-
-std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_file(
-    const std::string& path, ipu_package::ProfileVisitor& visitor) {
-    auto input = open_profile_input(path);
-    if (!input) {
-        return std::unexpected(input.error());
-    }
-    return ipu_package::ProfileView::open(std::move(*input), visitor);
+    return {};
 }
 
 std::expected<void, std::string> write_output_file(

@@ -6,16 +6,15 @@
 #include <map>
 #include <sstream>
 
-#include "proto_fields.hpp"
+#include "decoded_trace.hpp"
+#include "ipu_profile/step_kinds.hpp"
 #include "small_profile.hpp"
 #include "support/profile_fixtures.hpp"
 
 namespace ipu_profile {
 namespace {
 
-using testing::fields_numbered;
-using testing::proto_fields;
-using testing::ProtoField;
+using testing::DecodedMessage;
 
 struct Track {
     std::string name;
@@ -29,125 +28,104 @@ struct Slice {
     std::uint64_t end_ns = 0;
     std::string name;
     std::string category;
+    std::string correlation;
     // Each argument as text; the metadata as "name=value" entries joined by ",".
     std::map<std::string, std::string> arguments;
 };
 
-// A trace read back the way a viewer reads it: interned numbers resolved, each begin
-// paired with the next end on its track.
+// A trace read back the way a viewer reads it, from protoc's decoding: interned
+// numbers resolved, each begin paired with the next end on its track. How the trace
+// keeps the format's rules is the business of perfetto_format_test.cpp.
 struct ReadTrace {
     std::string process_name;
-    bool first_packet_clears_state = false;
+    std::uint64_t first_packet_flags = 0;
     std::map<std::uint64_t, Track> tracks;
     std::vector<Slice> slices;
     std::map<std::uint64_t, std::string> event_names;
 };
 
-std::string only_bytes(const std::vector<ProtoField>& fields, std::uint32_t number) {
-    const auto numbered = fields_numbered(fields, number);
-    return numbered.size() == 1 ? numbered[0].bytes : "";
-}
-
-std::uint64_t only_varint(const std::vector<ProtoField>& fields, std::uint32_t number) {
-    const auto numbered = fields_numbered(fields, number);
-    return numbered.size() == 1 ? numbered[0].varint : 0;
-}
-
-void read_interned(const std::vector<ProtoField>& fields, std::uint32_t table,
-                   std::map<std::uint64_t, std::string>& into) {
-    for (const ProtoField& entry : fields_numbered(fields, table)) {
-        const auto entry_fields = proto_fields(entry.bytes);
-        const std::uint64_t iid = only_varint(entry_fields, 1);
-        EXPECT_FALSE(into.contains(iid)) << "interned twice: " << iid;
-        into[iid] = only_bytes(entry_fields, 2);
+void read_interned(const DecodedMessage& interned, std::string_view table,
+                   std::string_view text_field, std::map<std::uint64_t, std::string>& into) {
+    for (const DecodedMessage* entry : interned.messages_named(table)) {
+        into[entry->number("iid").value_or(0)] = entry->text(text_field).value_or("");
     }
 }
 
 class TraceReader {
   public:
-    ReadTrace read(const std::string& bytes) {
-        bool first = true;
-        for (const ProtoField& packet : proto_fields(bytes)) {
-            EXPECT_EQ(packet.number, 1u);
-            read_packet(proto_fields(packet.bytes), first);
-            first = false;
+    ReadTrace read(const DecodedMessage& trace) {
+        const auto packets = trace.messages_named("packet");
+        if (!packets.empty()) {
+            trace_.first_packet_flags = packets.front()->number("sequence_flags").value_or(0);
+        }
+        for (const DecodedMessage* packet : packets) {
+            read_packet(*packet);
         }
         EXPECT_TRUE(open_.empty()) << "slices left open";
         return std::move(trace_);
     }
 
   private:
-    void read_packet(const std::vector<ProtoField>& packet, bool first) {
-        EXPECT_EQ(only_varint(packet, 10), 1u) << "sequence";
-        if (first) {
-            trace_.first_packet_clears_state = only_varint(packet, 13) == 1;
+    void read_packet(const DecodedMessage& packet) {
+        if (const DecodedMessage* interned = packet.message("interned_data")) {
+            read_interned(*interned, "event_categories", "name", categories_);
+            read_interned(*interned, "event_names", "name", trace_.event_names);
+            read_interned(*interned, "debug_annotation_names", "name", argument_names_);
+            read_interned(*interned, "correlation_id_str", "str", correlations_);
         }
-        for (const ProtoField& interned : fields_numbered(packet, 12)) {
-            const auto tables = proto_fields(interned.bytes);
-            read_interned(tables, 1, categories_);
-            read_interned(tables, 2, trace_.event_names);
-            read_interned(tables, 3, argument_names_);
+        if (const DecodedMessage* descriptor = packet.message("track_descriptor")) {
+            read_track(*descriptor);
         }
-        if (const std::string descriptor = only_bytes(packet, 60); !descriptor.empty()) {
-            read_track(proto_fields(descriptor));
-        }
-        if (const std::string event = only_bytes(packet, 11); !event.empty()) {
-            read_event(proto_fields(event), only_varint(packet, 8));
+        if (const DecodedMessage* event = packet.message("track_event")) {
+            read_event(*event, packet.number("timestamp").value_or(0));
         }
     }
 
-    void read_track(const std::vector<ProtoField>& descriptor) {
-        Track track{.name = only_bytes(descriptor, 2), .parent = only_varint(descriptor, 5)};
-        if (const std::string process = only_bytes(descriptor, 3); !process.empty()) {
-            trace_.process_name = only_bytes(proto_fields(process), 6);
+    void read_track(const DecodedMessage& descriptor) {
+        Track track{.name = descriptor.text("name").value_or(""),
+                    .parent = descriptor.number("parent_uuid").value_or(0)};
+        if (const DecodedMessage* process = descriptor.message("process")) {
+            trace_.process_name = process->text("process_name").value_or("");
         }
-        if (const std::string thread = only_bytes(descriptor, 4); !thread.empty()) {
-            const auto fields = proto_fields(thread);
-            EXPECT_EQ(only_varint(fields, 1), 1u) << "pid";
-            track.tid = static_cast<std::int64_t>(only_varint(fields, 2));
-            track.name = only_bytes(fields, 5);
+        if (const DecodedMessage* thread = descriptor.message("thread")) {
+            EXPECT_EQ(thread->number("pid"), 1u);
+            track.tid = std::stoll(thread->text("tid").value_or("-1"));
+            track.name = thread->text("thread_name").value_or("");
         }
-        trace_.tracks[only_varint(descriptor, 1)] = track;
+        trace_.tracks[descriptor.number("uuid").value_or(0)] = track;
     }
 
-    void read_event(const std::vector<ProtoField>& event, std::uint64_t timestamp) {
-        const std::uint64_t track = only_varint(event, 11);
-        EXPECT_TRUE(trace_.tracks.contains(track)) << "undescribed track " << track;
-        if (only_varint(event, 9) == 2) {
+    void read_event(const DecodedMessage& event, std::uint64_t timestamp) {
+        const std::uint64_t track = event.number("track_uuid").value_or(0);
+        if (event.text("type") == "TYPE_SLICE_END") {
             ASSERT_FALSE(open_[track].empty()) << "an end without a begin";
             Slice slice = std::move(open_[track].back());
             open_[track].pop_back();
             if (open_[track].empty()) {
                 open_.erase(track);
             }
-            EXPECT_GE(timestamp, slice.begin_ns);
             slice.end_ns = timestamp;
             trace_.slices.push_back(std::move(slice));
             return;
         }
-        EXPECT_EQ(only_varint(event, 9), 1u) << "type";
-        Slice slice{.track = track,
-                    .begin_ns = timestamp,
-                    .name = trace_.event_names.at(only_varint(event, 10)),
-                    .category = categories_.at(only_varint(event, 3)),
-                    .arguments = {}};
-        for (const ProtoField& annotation : fields_numbered(event, 4)) {
-            const auto fields = proto_fields(annotation.bytes);
-            const std::string name = argument_names_.at(only_varint(fields, 1));
-            std::string value = only_bytes(fields, 6);
-            if (!fields_numbered(fields, 3).empty()) {
-                value = std::to_string(only_varint(fields, 3));
-            }
-            for (const ProtoField& entry : fields_numbered(fields, 11)) {
-                const auto entry_fields = proto_fields(entry.bytes);
+        Slice slice{
+            .track = track,
+            .begin_ns = timestamp,
+            .name = trace_.event_names[event.number("name_iid").value_or(0)],
+            .category = categories_[event.number("category_iids").value_or(0)],
+            .correlation = correlations_[event.number("correlation_id_str_iid").value_or(0)],
+            .arguments = {}};
+        for (const DecodedMessage* annotation : event.messages_named("debug_annotations")) {
+            std::string value = annotation->text("uint_value")
+                                    .value_or(annotation->text("string_value").value_or(""));
+            for (const DecodedMessage* entry : annotation->messages_named("dict_entries")) {
                 if (!value.empty()) {
                     value += ',';
                 }
-                value += only_bytes(entry_fields, 10);
-                value += '=';
-                value += only_bytes(entry_fields, 6);
+                value += entry->text("name").value_or("") + "=" +
+                         entry->text("string_value").value_or("");
             }
-            slice.arguments[name] = value;
+            slice.arguments[argument_names_[annotation->number("name_iid").value_or(0)]] = value;
         }
         open_[track].push_back(std::move(slice));
     }
@@ -155,6 +133,7 @@ class TraceReader {
     ReadTrace trace_;
     std::map<std::uint64_t, std::string> categories_;
     std::map<std::uint64_t, std::string> argument_names_;
+    std::map<std::uint64_t, std::string> correlations_;
     std::map<std::uint64_t, std::vector<Slice>> open_;
 };
 
@@ -171,7 +150,9 @@ std::string trace_bytes(const ipu_package::ProfileReport& report) {
 }
 
 ReadTrace trace_of(const ipu_package::ProfileReport& report) {
-    return TraceReader().read(trace_bytes(report));
+    const testing::DecodedTrace decoded = testing::decode_trace(trace_bytes(report));
+    EXPECT_EQ(decoded.problems, std::vector<std::string>{});
+    return TraceReader().read(decoded.trace);
 }
 
 const Slice& slice_named(const ReadTrace& trace, std::string_view name, std::uint64_t begin_ns) {
@@ -187,7 +168,7 @@ const Slice& slice_named(const ReadTrace& trace, std::string_view name, std::uin
 
 TEST(PerfettoTrace, HasTheDeviceAThreadPerTileAndASlicePerSample) {
     const ReadTrace trace = trace_of(testing::small_report());
-    EXPECT_TRUE(trace.first_packet_clears_state);
+    EXPECT_EQ(trace.first_packet_flags, 3u) << "clears the incremental state and needs it";
     EXPECT_EQ(trace.process_name, "IPU");
     std::map<std::int64_t, std::string> threads;
     for (const auto& [uuid, track] : trace.tracks) {
@@ -211,6 +192,7 @@ TEST(PerfettoTrace, ASliceSpansItsSampleAndCarriesItsStep) {
     const Slice& matmul = slice_named(trace, "matmul", 160);
     EXPECT_EQ(matmul.end_ns, 460u);
     EXPECT_EQ(matmul.category, "compute");
+    EXPECT_EQ(matmul.correlation, "compute cycles");
     EXPECT_EQ(trace.tracks.at(matmul.track).tid, 65);
     EXPECT_EQ(matmul.arguments, (std::map<std::string, std::string>{
                                     {"kernel", "mm16"},
@@ -255,6 +237,31 @@ TEST(PerfettoTrace, OverlappingSamplesGoToLanesBeneathTheirTile) {
             EXPECT_LE(slices[i - 1]->end_ns, slices[i]->begin_ns) << "overlap on a lane";
         }
     }
+}
+
+TEST(PerfettoTrace, SlicesKeepTheirOperationAndTakeTheirKindsColour) {
+    // One operation in all four kinds: four names alike, four correlation ids apart
+    // (the Perfetto UI colours a slice by its correlation id).
+    ipu_package::ProfileReport report{.clock_hz = 1'000'000'000,
+                                      .tiles = {{.physical_tile = 3, .samples = {}}}};
+    for (const ProfileStepKind kind : all_step_kinds) {
+        const auto start = static_cast<std::uint32_t>(10 * report.tiles[0].samples.size());
+        report.tiles[0].samples.push_back({.step = {.operation = "attention", .kind = kind},
+                                           .start_cycle = start,
+                                           .end_cycle = start + 10});
+    }
+    const ReadTrace trace = trace_of(report);
+    std::map<std::string, std::string> correlation_by_kind;
+    for (const Slice& slice : trace.slices) {
+        EXPECT_EQ(slice.name, "attention");
+        correlation_by_kind[slice.category] = slice.correlation;
+    }
+    EXPECT_EQ(correlation_by_kind, (std::map<std::string, std::string>{
+                                       {"exchange", "exchange cycles"},
+                                       {"compute", "compute cycles"},
+                                       {"synchronization", "synchronization cycles"},
+                                       {"idle", "idle cycles"},
+                                   }));
 }
 
 TEST(PerfettoTrace, IsSmallerThanTheProfile) {

@@ -26,11 +26,12 @@ std::string_view describe(TraceError error);
 // turned into nanoseconds through the clock rate. A sample that overlaps one still
 // open on its tile goes to a lane of the tile (a track beneath it) where it overlaps
 // nothing. The slice is named after the operation (the kind when the operation is
-// empty), has its kind as category and carries the kernel, the step's numbers, the
-// sample's cycle counts and the metadata as arguments. Names, kinds and argument
-// names are interned: written once, then referred to by number. Streams out sample by
-// sample; what it wrote is worth keeping only when the check succeeds. Whether `out`
-// took the bytes is for the caller to check.
+// empty), has its kind as category and as correlation id ("compute cycles", which the
+// Perfetto UI colours it by), and carries the kernel, the step's numbers, the sample's
+// cycle counts and the metadata as arguments. Names, kinds, correlation ids and
+// argument names are interned: written once, then referred to by number. Streams out
+// sample by sample; what it wrote is worth keeping only when the check succeeds.
+// Whether `out` took the bytes is for the caller to check.
 class PerfettoTraceWriter final : public ipu_package::ProfileVisitor {
   public:
     explicit PerfettoTraceWriter(std::ostream& out);

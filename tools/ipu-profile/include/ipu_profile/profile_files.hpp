@@ -1,33 +1,43 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <expected>
 #include <functional>
 #include <ipu_package/input_stream.hpp>
-#include <ipu_package/package_error.hpp>
-#include <ipu_package/profile_report.hpp>
-#include <ipu_package/profile_view.hpp>
 #include <ostream>
 #include <string>
 
 namespace ipu_profile {
 
-// Reads the profile file at `path`. A file that cannot be opened gives Io with the
-// operating system's error; everything else is ProfileReport::read's verdict.
-std::expected<ipu_package::ProfileReport, ipu_package::PackageError> read_profile_file(
-    const std::string& path);
+// Which file a path names, however it is spelt or linked to: its device and inode.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
 
-// The profile file at `path`, opened for reading; Io when it cannot be opened.
-std::expected<ipu_package::InputStream, ipu_package::PackageError> open_profile_input(
-    const std::string& path);
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
 
-// Opens the profile file at `path` as a view read in place, with the same errors as
-// read_profile_file().
-std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_file(
-    const std::string& path);
+// A profile file opened for reading, and which file it is.
+struct ProfileInput {
+    ipu_package::InputStream stream;
+    FileIdentity file;
+};
 
-// The same, showing `visitor` the profile's tiles and samples while they are checked.
-std::expected<ipu_package::ProfileView, ipu_package::PackageError> open_profile_file(
-    const std::string& path, ipu_package::ProfileVisitor& visitor);
+// Opens the profile file at `path` for reading. Fails with one line, "cannot read PATH:
+// REASON", whatever keeps it from being read, in this order:
+//   it cannot be opened     the operating system's reason ("No such file or directory",
+//                           "Permission denied", ...)
+//   it is a directory       "Is a directory"
+//   it is an empty file     "the file is empty"
+std::expected<ProfileInput, std::string> open_profile_input(const std::string& path);
+
+// Fails with one line naming both paths when `output` names the file `input` (read from
+// `input_path`) by any spelling or link: writing there would replace the profile being
+// read. A path that names no file yet passes.
+std::expected<void, std::string> check_output_is_not_input(const std::string& output,
+                                                           const std::string& input_path,
+                                                           const FileIdentity& input);
 
 // Creates or replaces the file at `path` with what `write` puts into the stream.
 // The output goes to a new file next to it first (with the mode a file at `path`

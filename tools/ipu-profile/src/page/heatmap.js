@@ -349,7 +349,8 @@
       const label = svg('text', {
         x: tickX, y: axisY + 17, 'text-anchor': tick === 0 ? 'start' : tick === ticks ? 'end' : 'middle',
       });
-      label.textContent = '+' + number(cycles) + (data.clock_hz > 0 ? ' (' + microseconds(cycles) + ')' : '');
+      // Cycles from the start of the profile's span, and the time they take.
+      label.textContent = '+' + cyclesText(cycles);
       axis.append(label);
     }
     chart.append(axis);

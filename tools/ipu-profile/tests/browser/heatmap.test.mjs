@@ -90,6 +90,13 @@ test('the chip has 1472 tiles, hover shows a tile and a click shows its timeline
   await page.locator('#timeline .sample').nth(2).click();
   assert.match(await page.locator('#sample-details').textContent(), /operationgemm\.blockkernelhmac_f16_16x16kindcompute/);
 
+  // The axis says its unit: cycles from the start of the span, and their time.
+  const axisLabels = await page.locator('#timeline .axis text').allTextContents();
+  assert.ok(axisLabels.length >= 6);
+  for (const label of axisLabels) {
+    assert.match(label, /^\+[\d,]+ cycles \(\d+\.\d\d µs\)$/);
+  }
+
   const chart = page.locator('#timeline');
   const wholeWidth = Number(await chart.getAttribute('width'));
   await page.locator('#zoom-in').click();

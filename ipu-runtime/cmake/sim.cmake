@@ -21,6 +21,11 @@ target_include_directories(ipu_sim PUBLIC include/sim)
 target_link_libraries(ipu_sim PUBLIC ipu_exchange ipu_scenario PRIVATE ipu_text)
 quillmesh_warnings(ipu_sim)
 
+# A suite-only build stops here; the rest is the device's tests and benchmark.
+if(QUILLMESH_SUITE_ONLY)
+  return()
+endif()
+
 quillmesh_test(ipu_sim_tests
   SOURCES
     tests/sim/device_host_test.cpp

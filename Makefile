@@ -21,10 +21,12 @@ build: configure
 # The main job: run the hardware acceptance suite against this build's runners.
 # Installs only the suite's packages and builds only hardware_e2e, the five
 # runners and the libraries they link. A new build directory is configured for
-# the suite alone; one configured for everything stays so.
+# the suite alone (a preset's settings for the tests then go unused, and CMake
+# need not say so); one configured for everything stays so.
 suite:
 	@scripts/install-deps.sh suite
-	@cmake --preset $(PRESET) $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DQUILLMESH_SUITE_ONLY=ON) >/dev/null
+	@cmake --preset $(PRESET) --no-warn-unused-cli \
+	  $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DQUILLMESH_SUITE_ONLY=ON) >/dev/null
 	@cmake --build --preset $(PRESET) --target suite
 	$(BUILD_DIR)/bin/hardware_e2e
 

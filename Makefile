@@ -1,4 +1,5 @@
-# Entry points for people and CI. Every target installs missing Debian packages first.
+# Entry points for people and CI. Each target that builds first installs the
+# Debian packages it needs that are missing.
 PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 FUZZ_SECONDS ?= 60
@@ -6,16 +7,27 @@ FUZZ_SECONDS ?= 60
 .PHONY: deps configure build suite test fuzz bench format check-format
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh all
 
+# Everything: the suite, its runners, the tests, benchmarks and tools. A build
+# directory that `make suite` configured for the suite alone is configured anew
+# for everything.
 configure: deps
-	@cmake --preset $(PRESET) >/dev/null
+	@cmake --preset $(PRESET) -DQUILLMESH_SUITE_ONLY=OFF >/dev/null
 
 build: configure
 	@cmake --build --preset $(PRESET)
 
 # The main job: run the hardware acceptance suite against this build's runners.
-suite: build
+# Installs only the suite's packages and builds only hardware_e2e, the five
+# runners and the libraries they link. A new build directory is configured for
+# the suite alone (a preset's settings for the tests then go unused, and CMake
+# need not say so); one configured for everything stays so.
+suite:
+	@scripts/install-deps.sh suite
+	@cmake --preset $(PRESET) --no-warn-unused-cli \
+	  $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DQUILLMESH_SUITE_ONLY=ON) >/dev/null
+	@cmake --build --preset $(PRESET) --target suite
 	$(BUILD_DIR)/bin/hardware_e2e
 
 # Every test of the project: unit tests, the runners end to end, the suite's own

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Proves the README's two commands on a fresh Debian 12: builds a minimal bookworm
 # root (debootstrap minbase, plus make, git and ca-certificates and nothing else),
-# clones COMMIT (default HEAD) into it, and runs `make test`, then `make suite`,
-# inside it. Needs root. The root is removed afterwards, and its mounts are undone
-# on every way out, failure and interruption included.
+# clones COMMIT (default HEAD) into it, and runs `make suite`, then `make test`,
+# inside it. `make suite` must pass all twenty cases having built nothing but the
+# suite and its five runners, and installed neither the compilers nor the browser
+# that only the tests use. Needs root. The root is removed afterwards, and its
+# mounts are undone on every way out, failure and interruption included.
 #
 #   scripts/fresh-debian-test.sh [COMMIT]
 set -euo pipefail
@@ -158,13 +160,30 @@ in_root() {
   echo "$* took $((SECONDS - started)) s"
 }
 
-in_root make test
-if grep -q -F 'The following tests did not run' "$root/root/last-step.log"; then
-  echo "fresh-debian-test: make test skipped tests; a fresh root must run them all" >&2
-  exit 1
-fi
 in_root make suite
 if ! grep -q -x -F '[  PASSED  ] 20 tests.' "$root/root/last-step.log"; then
   echo "fresh-debian-test: make suite did not report 20 passed cases" >&2
+  exit 1
+fi
+# The executables of the build tree, CMake's own probes of the compiler aside.
+suite_executables=(bin/hardware_e2e bin/ipu-attention-f16-e2e bin/ipu-gemm-e2e
+  bin/ipu-hardware-e2e bin/ipu-host-e2e bin/ipu-randomized-e2e)
+beyond_suite="$(comm -13 <(printf '%s\n' "${suite_executables[@]}" | sort) \
+  <(cd "$root/root/quillmesh/build/default" &&
+    find . -type f -perm -u+x -not -path './CMakeFiles/*' -printf '%P\n' | sort))"
+if [[ -n "$beyond_suite" ]]; then
+  echo "fresh-debian-test: make suite built more than the suite and its runners:" $beyond_suite >&2
+  exit 1
+fi
+unused_packages="$(chroot "$root" dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' |
+  awk '$1 == "ii" && $2 ~ /^(clang|libclang|llvm|libllvm|chromium|nodejs)/ { print $2 }')"
+if [[ -n "$unused_packages" ]]; then
+  echo "fresh-debian-test: make suite installed packages the suite does not use:" $unused_packages >&2
+  exit 1
+fi
+
+in_root make test
+if grep -q -F 'The following tests did not run' "$root/root/last-step.log"; then
+  echo "fresh-debian-test: make test skipped tests; a fresh root must run them all" >&2
   exit 1
 fi

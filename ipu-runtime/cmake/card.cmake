@@ -12,6 +12,11 @@ target_include_directories(ipu_card PUBLIC include/card)
 target_link_libraries(ipu_card PUBLIC ipu_exchange ipu_settings)
 quillmesh_warnings(ipu_card)
 
+# A suite-only build stops here; the rest is the interface's tests.
+if(QUILLMESH_SUITE_ONLY)
+  return()
+endif()
+
 quillmesh_test(ipu_card_tests
   SOURCES tests/card/card_error_test.cpp tests/card/host_route_test.cpp
   LIBRARIES ipu_card

@@ -20,6 +20,24 @@ target_include_directories(ipu_sim PUBLIC include/sim)
 target_link_libraries(ipu_sim PUBLIC ipu_card ipu_exchange ipu_scenario PRIVATE ipu_text)
 quillmesh_warnings(ipu_sim)
 
+# The driver of this machine's card, which is the simulated one: ipu_card's
+# open_card(), configured from the environment. Runners link it into their
+# executables; their libraries see the card interface only. An object library, so
+# that open_card() is there for the runner libraries that call it, whatever the
+# order of the link.
+add_library(ipu_sim_driver OBJECT src/sim_driver/driver_settings.cpp src/sim_driver/open_card.cpp)
+target_include_directories(ipu_sim_driver PUBLIC include/sim_driver)
+target_link_libraries(ipu_sim_driver
+  PUBLIC ipu_card ipu_settings ipu_sim
+  PRIVATE ipu_runner_contract)
+quillmesh_warnings(ipu_sim_driver)
+
+# A suite-only build stops here; the rest is the device's and the driver's tests,
+# and the device's benchmark.
+if(QUILLMESH_SUITE_ONLY)
+  return()
+endif()
+
 quillmesh_test(ipu_sim_tests
   SOURCES
     tests/sim/device_host_test.cpp
@@ -39,18 +57,6 @@ target_include_directories(ipu_sim_tests PRIVATE src/sim)
 add_executable(ipu_sim_bench bench/sim/ipu_sim_bench.cpp)
 target_link_libraries(ipu_sim_bench PRIVATE ipu_sim bench_support)
 quillmesh_warnings(ipu_sim_bench)
-
-# The driver of this machine's card, which is the simulated one: ipu_card's
-# open_card(), configured from the environment. Runners link it into their
-# executables; their libraries see the card interface only. An object library, so
-# that open_card() is there for the runner libraries that call it, whatever the
-# order of the link.
-add_library(ipu_sim_driver OBJECT src/sim_driver/driver_settings.cpp src/sim_driver/open_card.cpp)
-target_include_directories(ipu_sim_driver PUBLIC include/sim_driver)
-target_link_libraries(ipu_sim_driver
-  PUBLIC ipu_card ipu_settings ipu_sim
-  PRIVATE ipu_runner_contract)
-quillmesh_warnings(ipu_sim_driver)
 
 quillmesh_test(ipu_sim_driver_tests
   SOURCES tests/sim_driver/driver_settings_test.cpp

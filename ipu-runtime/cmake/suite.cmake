@@ -33,6 +33,16 @@ endfunction()
 
 hardware_suite_executable(hardware_e2e "${QUILLMESH_RUNNER_DIR}" "${QUILLMESH_DEVICE_LOCK}")
 
+# What `make suite` builds: the suite and the five runners it starts.
+get_property(suite_runners GLOBAL PROPERTY QUILLMESH_RUNNERS)
+add_custom_target(suite)
+add_dependencies(suite hardware_e2e ${suite_runners})
+
+# A suite-only build stops here; the rest serves the tests and the fault-coverage tool.
+if(QUILLMESH_SUITE_ONLY)
+  return()
+endif()
+
 # The same suite without the lock between processes (no lock file), for the
 # fault-coverage tool: it runs one suite per processor, each against the runners'
 # own simulated devices, so nothing machine-wide is shared. Never for a real card.

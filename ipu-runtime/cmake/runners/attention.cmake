@@ -24,6 +24,11 @@ add_runner(ipu-attention-f16-e2e
     output_bits_test.cpp
 )
 
+# A suite-only build stops here; the rest runs the runner end to end.
+if(QUILLMESH_SUITE_ONLY)
+  return()
+endif()
+
 runner_e2e_test(runner.attention ipu-attention-f16-e2e 0)
 runner_e2e_test(runner.attention.jitter ipu-attention-f16-e2e 0
   IPU_HOST_WRITE_JITTER_MAX_US=250 IPU_HOST_WRITE_JITTER_SEED=3)

@@ -30,6 +30,11 @@ add_runner(ipu-gemm-e2e
     result_bits_test.cpp
 )
 
+# A suite-only build stops here; the rest runs the runner end to end.
+if(QUILLMESH_SUITE_ONLY)
+  return()
+endif()
+
 # End to end: first the suite's GEMM case, then its profile read back through the
 # profile reader.
 set(GEMM_E2E_PROFILE "${CMAKE_CURRENT_BINARY_DIR}/gemm-e2e-profile.capnp")

@@ -23,6 +23,11 @@ add_runner(ipu-hardware-e2e
     graph_settings_test.cpp
 )
 
+# A suite-only build stops here; the rest runs the runner end to end.
+if(QUILLMESH_SUITE_ONLY)
+  return()
+endif()
+
 foreach(graph IN ITEMS fanout reduction permutation reduction-permutation multicast
                       compiler-segmented-add)
   runner_e2e_test(runner.graph.${graph} ipu-hardware-e2e 0 IPU_GRAPH_TEST=${graph})

@@ -18,6 +18,11 @@ add_runner(ipu-host-e2e
   TEST_LINKS ipu_text
 )
 
+# A suite-only build stops here; the rest runs the runner end to end.
+if(QUILLMESH_SUITE_ONLY)
+  return()
+endif()
+
 # A broken device fails the host runner with status 1; a bad setting stops it with 2.
 runner_e2e_test(runner.host.fault.route-lane-stuck ipu-host-e2e 1 IPU_SIM_FAULT=route-lane-stuck)
 runner_e2e_test(runner.host.fault.h2d-packet-drop ipu-host-e2e 1 IPU_SIM_FAULT=h2d-packet-drop

@@ -14,6 +14,11 @@ add_runner(ipu-randomized-e2e
     randomized_settings_test.cpp
 )
 
+# A suite-only build stops here; the rest runs the runner end to end.
+if(QUILLMESH_SUITE_ONLY)
+  return()
+endif()
+
 # The suite's case runs the runner with its own seeds; here, any seed will do.
 runner_e2e_test(runner.randomized.seed-1 ipu-randomized-e2e 0 IPU_RANDOM_SEED=1)
 runner_e2e_test(runner.randomized.fault.exchange-bit-flip ipu-randomized-e2e 1

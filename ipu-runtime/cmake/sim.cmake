@@ -1,6 +1,7 @@
 # The simulated C600 device: tile SRAM, host link, exchange and the superstep engine.
 
 add_library(ipu_sim
+  src/sim/block_arena.cpp
   src/sim/codelet_view.cpp
   src/sim/compute_phase.cpp
   src/sim/cycle_ledger.cpp

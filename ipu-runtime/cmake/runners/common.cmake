@@ -74,9 +74,11 @@ add_library(ipu_runner
   src/runners/common/program_timeline.cpp
   src/runners/common/run_layout.cpp
   src/runners/common/runner_main.cpp
+  src/runners/common/sram_march.cpp
   src/runners/common/tile_image.cpp
   src/runners/common/tile_io.cpp
   src/runners/common/tile_place.cpp
+  src/runners/common/tile_reports.cpp
 )
 target_include_directories(ipu_runner PUBLIC include/runners/common)
 target_link_libraries(ipu_runner PUBLIC ipu_card ipu_exchange ipu_runner_contract ipu_settings

@@ -7,7 +7,7 @@
 
 #include "card_types.hpp"
 #include "fault_injector.hpp"
-#include "ipu_sim/tile_memory.hpp"
+#include "tile_memory.hpp"
 
 namespace ipu_sim {
 

@@ -13,11 +13,11 @@ namespace ipu_sim {
 namespace {
 
 std::vector<TileMemory> make_tiles(const std::vector<std::unique_ptr<FaultySram>>& srams,
-                                   std::uint64_t power_on_seed) {
+                                   BlockArena& cells, std::uint64_t power_on_seed) {
     std::vector<TileMemory> tiles;
     tiles.reserve(srams.size());
     for (std::uint16_t tile = 0; tile < srams.size(); ++tile) {
-        tiles.emplace_back(power_on_seed, tile, srams[tile].get());
+        tiles.emplace_back(cells, power_on_seed, tile, srams[tile].get());
     }
     return tiles;
 }
@@ -35,9 +35,10 @@ std::expected<void, CardError> check_host_range(std::uint16_t tile, std::uint32_
 
 DeviceState::DeviceState(DeviceConfig config)
     : power_on_seed(config.power_on_seed),
+      sram_cells(TileMemory::block_bytes),
       faults(config.fault, std::move(config.fault_sink)),
-      faulty_srams(make_faulty_srams(faults, power_on_seed)),
-      tiles(make_tiles(faulty_srams, power_on_seed)),
+      faulty_srams(make_faulty_srams(faults, sram_cells, power_on_seed)),
+      tiles(make_tiles(faulty_srams, sram_cells, power_on_seed)),
       link(config.jitter, faults, tiles),
       ledger(config.record_steps, faults) {}
 

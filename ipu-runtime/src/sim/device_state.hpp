@@ -5,13 +5,14 @@
 #include <optional>
 #include <vector>
 
+#include "block_arena.hpp"
 #include "card_types.hpp"
 #include "cycle_ledger.hpp"
 #include "fault_injector.hpp"
 #include "faulty_sram.hpp"
 #include "host_link.hpp"
 #include "ipu_sim/device_config.hpp"
-#include "ipu_sim/tile_memory.hpp"
+#include "tile_memory.hpp"
 
 namespace ipu_sim {
 
@@ -23,6 +24,8 @@ struct DeviceState {
     DeviceState& operator=(const DeviceState&) = delete;
 
     std::uint64_t power_on_seed;
+    // The cells of every tile's SRAM, and of the sound copies a fault keeps.
+    BlockArena sram_cells;
     FaultInjector faults;
     std::vector<std::unique_ptr<FaultySram>> faulty_srams;
     std::vector<TileMemory> tiles;

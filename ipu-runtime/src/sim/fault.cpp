@@ -5,6 +5,7 @@
 #include <charconv>
 #include <vector>
 
+#include "ipu_exchange/c600_sram.hpp"
 #include "ipu_exchange/topology.hpp"
 #include "ipu_text/debug_text.hpp"
 
@@ -13,11 +14,7 @@ namespace {
 
 using K = FaultKind;
 
-struct BitRange {
-    std::uint32_t low;
-    std::uint32_t high;  // inclusive; low > high means the site has no such bit
-};
-
+// Bit ranges with low > high: the site has no such bit.
 constexpr BitRange none{1, 0};
 
 // What a site accepts: its name, its kinds, the bits its stuck and flip kinds act
@@ -128,6 +125,14 @@ constexpr std::array<FieldName, 3> field_names{{
     {RouteField::Lane, "lane", {0, 0}},
 }};
 
+constexpr std::array<RouteField, field_names.size()> fields_in_order = [] {
+    std::array<RouteField, field_names.size()> order{};
+    for (std::size_t i = 0; i < field_names.size(); ++i) {
+        order[i] = field_names[i].field;
+    }
+    return order;
+}();
+
 // Address bits at which an address may wrap.
 constexpr BitRange wrap_bits{8, 19};
 constexpr std::uint32_t max_cycles = 65535;
@@ -139,32 +144,6 @@ const SiteRule& rule_of(FaultSite site) {
 
 bool is_bit_kind(FaultKind kind) {
     return kind == K::StuckAt0 || kind == K::StuckAt1 || kind == K::Flip;
-}
-
-bool uses_cycles(const FaultSpec& fault) {
-    return fault.site == FaultSite::ExchangeTiming ||
-           (fault.site == FaultSite::ProfileRecords && fault.kind == K::Delay);
-}
-
-bool is_route_site(FaultSite site) {
-    return site == FaultSite::H2dRoute || site == FaultSite::D2hRoute;
-}
-
-// The range `bit` must lie in for this fault, or nothing when the kind takes no bit.
-std::optional<BitRange> bit_range(const FaultSpec& fault) {
-    if (is_bit_kind(fault.kind)) {
-        if (is_route_site(fault.site)) {
-            return field_names[static_cast<std::size_t>(fault.field)].bits;
-        }
-        return rule_of(fault.site).data_bits;
-    }
-    if (fault.kind == K::Wrap) {
-        return wrap_bits;
-    }
-    if (fault.kind == K::Truncate) {
-        return BitRange{1, rule_of(fault.site).mantissa_bits};
-    }
-    return std::nullopt;
 }
 
 std::string_view field_name(RouteField field) {
@@ -241,12 +220,25 @@ std::expected<void, std::string> apply_key(FaultSpec& fault, std::string_view ke
             }
         }
         return std::unexpected("field must be row, column or lane");
+    } else if (key == "value") {
+        // Range checked once the field is known.
+        const auto field_value = number_in(key, value, 0, 63);
+        if (!field_value) {
+            return std::unexpected(field_value.error());
+        }
+        fault.value = *field_value;
     } else if (key == "tile") {
         const auto tile = number_in(key, value, 0, ipu_exchange::c600_tile_count - 1);
         if (!tile) {
             return std::unexpected(tile.error());
         }
         fault.tile = static_cast<std::uint16_t>(*tile);
+    } else if (key == "address") {
+        const auto address = number_in(key, value, 0, ipu_exchange::c600_tile_sram_bytes - 1);
+        if (!address) {
+            return std::unexpected(address.error());
+        }
+        fault.address = *address;
     } else if (key == "cycles") {
         const auto cycles = number_in(key, value, 1, max_cycles);
         if (!cycles) {
@@ -291,6 +283,17 @@ std::expected<void, std::string> check_keys(const FaultSpec& fault,
         return std::unexpected(what +
                                (is_route_site(fault.site) ? " needs field" : " takes no field"));
     }
+    if (has("value") && !is_route_site(fault.site)) {
+        return std::unexpected(what + " takes no value");
+    }
+    const BitRange field_bits = field_names[static_cast<std::size_t>(fault.field)].bits;
+    if (fault.value && *fault.value >> (field_bits.high + 1) != 0) {
+        return std::unexpected("value of field " + std::string(field_name(fault.field)) +
+                               " must be below " + std::to_string(1u << (field_bits.high + 1)));
+    }
+    if (has("address") && fault.site != FaultSite::SramStorage) {
+        return std::unexpected(what + " takes no address");
+    }
     if (uses_cycles(fault) != has("cycles")) {
         return std::unexpected(what + (uses_cycles(fault) ? " needs cycles" : " takes no cycles"));
     }
@@ -304,6 +307,39 @@ std::expected<void, std::string> check_keys(const FaultSpec& fault,
 }
 
 }  // namespace
+
+bool uses_cycles(const FaultSpec& fault) {
+    return fault.site == FaultSite::ExchangeTiming ||
+           (fault.site == FaultSite::ProfileRecords && fault.kind == K::Delay);
+}
+
+bool is_route_site(FaultSite site) {
+    return site == FaultSite::H2dRoute || site == FaultSite::D2hRoute;
+}
+
+bool is_per_tile_site(FaultSite site) {
+    return rule_of(site).per_tile;
+}
+
+std::span<const RouteField> all_route_fields() {
+    return fields_in_order;
+}
+
+std::optional<BitRange> bit_range(const FaultSpec& fault) {
+    if (is_bit_kind(fault.kind)) {
+        if (is_route_site(fault.site)) {
+            return field_names[static_cast<std::size_t>(fault.field)].bits;
+        }
+        return rule_of(fault.site).data_bits;
+    }
+    if (fault.kind == K::Wrap) {
+        return wrap_bits;
+    }
+    if (fault.kind == K::Truncate) {
+        return BitRange{1, rule_of(fault.site).mantissa_bits};
+    }
+    return std::nullopt;
+}
 
 std::string_view site_name(FaultSite site) {
     return rule_of(site).name;
@@ -338,8 +374,14 @@ std::string fault_text(const FaultSpec& fault) {
     if (is_route_site(fault.site)) {
         text += ",field=" + std::string(field_name(fault.field));
     }
+    if (fault.value) {
+        text += ",value=" + std::to_string(*fault.value);
+    }
     if (fault.tile) {
         text += ",tile=" + std::to_string(*fault.tile);
+    }
+    if (fault.address) {
+        text += ",address=" + std::to_string(*fault.address);
     }
     if (uses_cycles(fault)) {
         text += ",cycles=" + std::to_string(fault.cycles);
@@ -406,31 +448,6 @@ std::expected<FaultSpec, std::string> parse_fault(std::string_view text) {
     }
     if (auto ok = check_keys(fault, given); !ok) {
         return std::unexpected(ok.error());
-    }
-    return fault;
-}
-
-FaultSpec draw_fault(ipu_scenario::ScenarioGenerator& generator) {
-    const SiteRule& rule = sites[generator.below(sites.size())];
-    FaultSpec fault{
-        .site = rule.site,
-        .kind = rule.kinds[generator.below(static_cast<std::uint32_t>(rule.kinds.size()))]};
-    if (is_route_site(fault.site)) {
-        fault.field = field_names[generator.below(field_names.size())].field;
-    }
-    if (const auto range = bit_range(fault)) {
-        fault.bit = range->low + generator.below(range->high - range->low + 1);
-    }
-    if (uses_cycles(fault)) {
-        fault.cycles = 1 + generator.below(256);
-    }
-    if (rule.per_tile && generator.below(4) == 0) {
-        fault.tile = static_cast<std::uint16_t>(generator.below(ipu_exchange::c600_tile_count));
-    }
-    if (generator.below(2) == 1) {
-        constexpr std::array<std::uint32_t, 4> rates{2, 4, 16, 64};
-        fault.trigger.one_in = rates[generator.below(rates.size())];
-        fault.trigger.seed = generator.next_u32();
     }
     return fault;
 }

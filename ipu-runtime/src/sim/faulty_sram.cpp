@@ -18,10 +18,19 @@ std::uint32_t FaultySram::decode(std::uint32_t address) {
 
 void FaultySram::store(std::uint32_t address, std::span<std::uint8_t> bytes) {
     sound_.raw_write(address, bytes);
+    // A fault of one cell acts on the writes of its byte alone.
+    const FaultSpec* fault = faults_.at(FaultSite::SramStorage);
+    std::span<std::uint8_t> reached = bytes;
+    if (fault != nullptr && fault->address) {
+        if (*fault->address < address || *fault->address - address >= bytes.size()) {
+            return;
+        }
+        reached = bytes.subspan(*fault->address - address, 1);
+    }
     if (!faults_.fires(FaultSite::SramStorage, tile_)) {
         return;
     }
-    for (std::uint8_t& byte : bytes) {
+    for (std::uint8_t& byte : reached) {
         byte = static_cast<std::uint8_t>(faults_.corrupt_value(byte));
     }
 }
@@ -39,7 +48,7 @@ void FaultySram::loaded(std::uint32_t address, std::span<const std::uint8_t> byt
     }
 }
 
-std::vector<std::unique_ptr<FaultySram>> make_faulty_srams(FaultInjector& faults,
+std::vector<std::unique_ptr<FaultySram>> make_faulty_srams(FaultInjector& faults, BlockArena& cells,
                                                            std::uint64_t power_on_seed) {
     std::vector<std::unique_ptr<FaultySram>> srams(ipu_exchange::c600_tile_count);
     const FaultSpec* fault = faults.at(FaultSite::SramDecode);
@@ -51,7 +60,7 @@ std::vector<std::unique_ptr<FaultySram>> make_faulty_srams(FaultInjector& faults
     }
     for (std::uint16_t tile = 0; tile < ipu_exchange::c600_tile_count; ++tile) {
         if (!fault->tile || *fault->tile == tile) {
-            srams[tile] = std::make_unique<FaultySram>(tile, faults, power_on_seed);
+            srams[tile] = std::make_unique<FaultySram>(tile, faults, cells, power_on_seed);
         }
     }
     return srams;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fault_injector.hpp"
-#include "ipu_sim/tile_memory.hpp"
+#include "tile_memory.hpp"
 
 namespace ipu_sim {
 
@@ -16,8 +16,9 @@ namespace ipu_sim {
 // addresses, for example, is never activated).
 class FaultySram final : public SramFault {
   public:
-    FaultySram(std::uint16_t tile, FaultInjector& faults, std::uint64_t power_on_seed)
-        : tile_(tile), faults_(faults), sound_(power_on_seed, tile) {}
+    FaultySram(std::uint16_t tile, FaultInjector& faults, BlockArena& cells,
+               std::uint64_t power_on_seed)
+        : tile_(tile), faults_(faults), sound_(cells, power_on_seed, tile) {}
 
     std::uint32_t decode(std::uint32_t address) override;
     void store(std::uint32_t address, std::span<std::uint8_t> bytes) override;
@@ -31,7 +32,7 @@ class FaultySram final : public SramFault {
 
 // One FaultySram per tile the configured fault can reach (none when the fault is
 // not an SRAM fault); the tiles' memories point at them.
-std::vector<std::unique_ptr<FaultySram>> make_faulty_srams(FaultInjector& faults,
+std::vector<std::unique_ptr<FaultySram>> make_faulty_srams(FaultInjector& faults, BlockArena& cells,
                                                            std::uint64_t power_on_seed);
 
 }  // namespace ipu_sim

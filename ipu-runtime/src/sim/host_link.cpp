@@ -54,10 +54,12 @@ std::expected<std::uint16_t, CardError> HostLink::route(FaultSite site, std::uin
     if (!fields) {
         return std::unexpected(fields.error());
     }
-    if (!faults_.fires(site, tile)) {
+    const FaultSpec* fault = faults_.at(site);
+    if (fault == nullptr || (fault->value && field_of(*fields, fault->field) != *fault->value) ||
+        !faults_.fires(site, tile)) {
         return tile;
     }
-    std::uint8_t& field = field_of(*fields, faults_.at(site)->field);
+    std::uint8_t& field = field_of(*fields, fault->field);
     field = static_cast<std::uint8_t>(faults_.corrupt_value(field));
     const auto destination = route_destination(*fields);
     if (!destination) {

@@ -11,7 +11,7 @@
 #include "fault_injector.hpp"
 #include "ipu_scenario/scenario_generator.hpp"
 #include "ipu_sim/device_config.hpp"
-#include "ipu_sim/tile_memory.hpp"
+#include "tile_memory.hpp"
 
 namespace ipu_sim {
 

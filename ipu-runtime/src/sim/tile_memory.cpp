@@ -1,4 +1,4 @@
-#include "ipu_sim/tile_memory.hpp"
+#include "tile_memory.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -25,21 +25,6 @@ void for_each_word(std::uint32_t address, std::size_t size, Visit visit) {
         const std::size_t length = std::min<std::size_t>(4 - at % 4, size - offset);
         visit(at, offset, length);
         offset += length;
-    }
-}
-
-// Calls visit(block, offset in block, offset in the access, length) for each piece
-// of [address, address + size) that lies within one block of `block_bytes`.
-template <typename Visit>
-void for_each_block(std::uint32_t address, std::size_t size, std::uint32_t block_bytes,
-                    Visit visit) {
-    std::size_t done = 0;
-    while (done < size) {
-        const auto at = static_cast<std::uint32_t>(address + done);
-        const std::uint32_t within = at % block_bytes;
-        const std::size_t length = std::min<std::size_t>(block_bytes - within, size - done);
-        visit(at / block_bytes, within, done, length);
-        done += length;
     }
 }
 
@@ -70,45 +55,63 @@ std::uint8_t* TileMemory::cells_of(std::uint32_t block, bool whole) {
     if (blocks_.empty()) {
         blocks_.resize(block_count, nullptr);
     }
-    if (blocks_[block] != nullptr) {
-        return blocks_[block];
+    if (blocks_[block] == nullptr) {
+        blocks_[block] = arena_->allocate();
+        if (!whole) {
+            power_on_bytes(power_on_seed_, tile_, block * block_bytes,
+                           {blocks_[block], block_bytes});
+        }
     }
-    if (blocks_left_in_chunk_ == 0) {
-        chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(
-            std::size_t{blocks_per_chunk} * block_bytes));
-        blocks_left_in_chunk_ = blocks_per_chunk;
-    }
-    std::uint8_t* const cells =
-        chunks_.back().get() +
-        std::size_t{blocks_per_chunk - blocks_left_in_chunk_--} * block_bytes;
-    if (!whole) {
-        power_on_bytes(power_on_seed_, tile_, block * block_bytes, {cells, block_bytes});
-    }
-    return blocks_[block] = cells;
+    return blocks_[block];
 }
 
+// Both copy runs of blocks at once while their cells lie one after another, as
+// they do where a tile was written in order.
 void TileMemory::raw_read(std::uint32_t address, std::span<std::uint8_t> out) const {
     assert(address <= c600_tile_sram_bytes && out.size() <= c600_tile_sram_bytes - address);
-    for_each_block(
-        address, out.size(), block_bytes,
-        [&](std::uint32_t block, std::uint32_t within, std::size_t offset, std::size_t length) {
-            const std::span<std::uint8_t> piece = out.subspan(offset, length);
-            if (!blocks_.empty() && blocks_[block] != nullptr) {
-                std::memcpy(piece.data(), blocks_[block] + within, length);
-            } else {
-                power_on_bytes(power_on_seed_, tile_, block * block_bytes + within, piece);
-            }
-        });
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const auto at = static_cast<std::uint32_t>(address + done);
+        std::uint32_t block = at / block_bytes;
+        const std::uint8_t* const cells = held(block);
+        std::size_t length =
+            std::min<std::size_t>(block_bytes - at % block_bytes, out.size() - done);
+        while (done + length < out.size() &&
+               (cells == nullptr ? held(block + 1) == nullptr
+                                 : held(block + 1) == held(block) + block_bytes)) {
+            ++block;
+            length += std::min<std::size_t>(block_bytes, out.size() - done - length);
+        }
+        if (cells == nullptr) {
+            power_on_bytes(power_on_seed_, tile_, at, out.subspan(done, length));
+        } else {
+            std::memcpy(out.data() + done, cells + at % block_bytes, length);
+        }
+        done += length;
+    }
 }
 
 void TileMemory::raw_write(std::uint32_t address, std::span<const std::uint8_t> data) {
     assert(address <= c600_tile_sram_bytes && data.size() <= c600_tile_sram_bytes - address);
-    for_each_block(
-        address, data.size(), block_bytes,
-        [&](std::uint32_t block, std::uint32_t within, std::size_t offset, std::size_t length) {
-            std::memcpy(cells_of(block, length == block_bytes) + within, data.data() + offset,
-                        length);
-        });
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const auto at = static_cast<std::uint32_t>(address + done);
+        std::uint32_t block = at / block_bytes;
+        std::size_t length =
+            std::min<std::size_t>(block_bytes - at % block_bytes, data.size() - done);
+        std::uint8_t* const cells = cells_of(block, length == block_bytes);
+        while (done + length < data.size()) {
+            const std::size_t next =
+                std::min<std::size_t>(block_bytes, data.size() - done - length);
+            if (cells_of(block + 1, next == block_bytes) != held(block) + block_bytes) {
+                break;
+            }
+            ++block;
+            length += next;
+        }
+        std::memcpy(cells + at % block_bytes, data.data() + done, length);
+        done += length;
+    }
 }
 
 void TileMemory::read(std::uint32_t address, std::span<std::uint8_t> out) const {

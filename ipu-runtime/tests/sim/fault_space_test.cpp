@@ -22,22 +22,17 @@ TEST(FaultSpace, PresetsAreUniqueKebabCaseNamesOfValidFaults) {
     EXPECT_EQ(fault_presets().size(), 15u);
 }
 
-TEST(FaultSpace, DrawnFaultsReachEverySiteAndKindAndReadBackFromTheirText) {
-    auto generator = ipu_scenario::ScenarioGenerator::from_seed(2026);
-    std::set<std::pair<FaultSite, FaultKind>> seen;
-    for (int i = 0; i < 5000; ++i) {
-        const FaultSpec fault = draw_fault(generator);
-        const std::string text = fault_text(fault);
-        const auto parsed = parse_fault(text);
-        ASSERT_TRUE(parsed.has_value()) << text << ": " << parsed.error();
-        EXPECT_EQ(*parsed, fault) << text;
-        seen.insert({fault.site, fault.kind});
+// The keys that narrow a fault down to one cell or one route value read back
+// from the canonical text, in its order.
+TEST(FaultSpace, OneCellAndOneRouteValueReadBackFromTheirText) {
+    for (const std::string_view text : {"sram-storage:stuck-1,bit=3,tile=900,address=638975",
+                                        "h2d-route:flip,bit=4,field=row,value=22",
+                                        "d2h-route:stuck-1,bit=1,field=column,value=61"}) {
+        const auto fault = parse_fault(text);
+        ASSERT_TRUE(fault.has_value()) << text << ": " << fault.error();
+        EXPECT_EQ(fault_text(*fault), text);
     }
-    std::size_t pairs = 0;
-    for (const FaultSite site : all_fault_sites()) {
-        pairs += kinds_of(site).size();
-    }
-    EXPECT_EQ(seen.size(), pairs);
+    EXPECT_EQ(parse_fault("sram-storage:stuck-0,address=7,bit=2,tile=5").value().address, 7u);
 }
 
 TEST(FaultSpace, MalformedFaultsAreRefusedWithTheReason) {
@@ -65,6 +60,12 @@ TEST(FaultSpace, MalformedFaultsAreRefusedWithTheReason) {
         {"h2d-payload:drop,one-in=2,one-in=4", "key one-in given twice"},
         {"h2d-payload:drop,colour=red", "unknown key \"colour\""},
         {"h2d-payload:drop,tile", "\"tile\" is not <key>=<value>"},
+        {"sram-decode:flip,bit=3,address=4", "sram-decode:flip takes no address"},
+        {"sram-storage:stuck-0,bit=3,address=638976",
+         "address must be a decimal number from 0 to 638975"},
+        {"h2d-payload:drop,value=3", "h2d-payload:drop takes no value"},
+        {"h2d-route:flip,bit=0,field=lane,value=2", "value of field lane must be below 2"},
+        {"h2d-route:flip,bit=0,field=row,value=32", "value of field row must be below 32"},
     };
     for (const auto& [text, reason] : refused) {
         const auto fault = parse_fault(text);

@@ -1,4 +1,4 @@
-#include "ipu_sim/tile_memory.hpp"
+#include "tile_memory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@ std::vector<std::uint8_t> counting(std::size_t length, std::uint8_t first) {
     return bytes;
 }
 
+BlockArena cells(TileMemory::block_bytes);
+
 std::vector<std::uint8_t> read(const TileMemory& memory, std::uint32_t address,
                                std::size_t length) {
     std::vector<std::uint8_t> out(length);
@@ -22,11 +24,12 @@ std::vector<std::uint8_t> read(const TileMemory& memory, std::uint32_t address,
 }
 
 TEST(TileMemory, UnwrittenBytesHoldThePowerOnBytesOfTheSeedTileAndPlace) {
-    const TileMemory memory(7, 3);
+    const TileMemory memory(cells, 7, 3);
     const auto whole = read(memory, 0, c600_tile_sram_bytes);
-    EXPECT_EQ(whole, read(TileMemory(7, 3), 0, c600_tile_sram_bytes)) << "the seed reproduces";
-    EXPECT_NE(whole, read(TileMemory(8, 3), 0, c600_tile_sram_bytes));
-    EXPECT_NE(whole, read(TileMemory(7, 4), 0, c600_tile_sram_bytes));
+    EXPECT_EQ(whole, read(TileMemory(cells, 7, 3), 0, c600_tile_sram_bytes))
+        << "the seed reproduces";
+    EXPECT_NE(whole, read(TileMemory(cells, 8, 3), 0, c600_tile_sram_bytes));
+    EXPECT_NE(whole, read(TileMemory(cells, 7, 4), 0, c600_tile_sram_bytes));
     // However a read is split, each place holds its own byte.
     EXPECT_EQ(read(memory, 4093, 9),
               std::vector<std::uint8_t>(whole.begin() + 4093, whole.begin() + 4102));
@@ -35,7 +38,7 @@ TEST(TileMemory, UnwrittenBytesHoldThePowerOnBytesOfTheSeedTileAndPlace) {
 }
 
 TEST(TileMemory, WritesLeaveThePowerOnBytesAroundThemAsTheyWere) {
-    TileMemory memory(11, 9);
+    TileMemory memory(cells, 11, 9);
     const auto before = read(memory, 0, 3 * 4096);
     const auto data = counting(6000, 1);
     memory.write(4096 - 10, data);  // into three blocks, none of them whole
@@ -47,10 +50,30 @@ TEST(TileMemory, WritesLeaveThePowerOnBytesAroundThemAsTheyWere) {
 }
 
 TEST(TileMemory, LastByteOfSramIsUsable) {
-    TileMemory memory;
+    TileMemory memory(cells, 0, 0);
     const std::vector<std::uint8_t> last{0x42};
     memory.write(c600_tile_sram_bytes - 1, last);
     EXPECT_EQ(read(memory, c600_tile_sram_bytes - 1, 1), last);
+}
+
+// Blocks written in order lie side by side in the arena and are copied at once;
+// a read across blocks written out of order, or not at all, must see each
+// block's own bytes.
+TEST(TileMemory, ReadsAndWritesAcrossBlocksWhereverTheirCellsLie) {
+    TileMemory memory(cells, 3, 1);
+    const auto before = read(memory, 0, 8 * TileMemory::block_bytes);
+    const auto late = counting(TileMemory::block_bytes, 100);
+    memory.write(5 * TileMemory::block_bytes, late);  // block 5 first
+    const auto early = counting(4 * TileMemory::block_bytes - 7, 1);
+    memory.write(3, early);  // blocks 0 to 3, the last of them in part
+    const auto after = read(memory, 0, 8 * TileMemory::block_bytes);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const std::size_t block = i / TileMemory::block_bytes;
+        const std::uint8_t want = i >= 3 && i < 3 + early.size() ? early[i - 3]
+                                  : block == 5                   ? late[i % TileMemory::block_bytes]
+                                                                 : before[i];
+        ASSERT_EQ(after[i], want) << "offset " << i;
+    }
 }
 
 TEST(PowerOnBytes, DifferBetweenMemoriesAndKeepTheirPlaceWhateverTheSplit) {

@@ -37,8 +37,8 @@ std::expected<CoverageOptions, std::string> parse_command_line(
             options.help = true;
             continue;
         }
-        if (option != "--faults" && option != "--seed" && option != "--jobs" &&
-            option != "--goals") {
+        if (option != "--faults" && option != "--defects" && option != "--seed" &&
+            option != "--jobs" && option != "--goals") {
             return std::unexpected("unknown argument " + ipu_text::debug_quoted(option));
         }
         if (i + 1 == args.size()) {
@@ -58,6 +58,11 @@ std::expected<CoverageOptions, std::string> parse_command_line(
                 return std::unexpected("--faults takes a number from 1 to 100000");
             }
             options.faults = static_cast<std::uint32_t>(*value);
+        } else if (option == "--defects") {
+            if (!value || *value > 100000) {
+                return std::unexpected("--defects takes a number from 0 to 100000");
+            }
+            options.defects = static_cast<std::uint32_t>(*value);
         } else if (option == "--seed") {
             if (!value) {
                 return std::unexpected(

@@ -52,7 +52,8 @@ std::string_view catch_name(CatchKind how) {
 }
 
 std::string command(const FaultOutcome& outcome, const std::string& suite) {
-    return "IPU_SIM_FAULT='" + ipu_sim::fault_text(outcome.fault) + "' " + suite;
+    return "IPU_SIM_FAULT='" + ipu_sim::fault_text(outcome.fault) +
+           "' IPU_SIM_POWER_ON_SEED=" + std::to_string(outcome.power_on_seed) + " " + suite;
 }
 
 // One list item per fault: the command, then what the device and the first
@@ -81,9 +82,44 @@ std::string fault_list(const std::vector<FaultOutcome>& outcomes, const std::str
     return list;
 }
 
+std::string defect_table(const DefectTally& defects) {
+    std::string table =
+        "| defect | drawn | caught | caught / drawn | named / drawn |\n|---|--:|--:|--:|--:|\n";
+    for (const auto& [kind, counts] : defects.by_kind()) {
+        std::string named = percent(counts.named_share());
+        if (kind == DefectKind::sram_cell) {
+            named += " (and the bit: " +
+                     percent(counts.drawn == 0 ? 1.0
+                                               : static_cast<double>(counts.named_with_bit) /
+                                                     static_cast<double>(counts.drawn)) +
+                     ")";
+        }
+        table += "| " + std::string(defect_name(kind)) + " | " + std::to_string(counts.drawn) +
+                 " | " + std::to_string(counts.caught) + " | " + percent(counts.caught_share()) +
+                 " | " + named + " |\n";
+    }
+    return table;
+}
+
+void add_defect_goals(const DefectTally& defects, std::vector<GoalVerdict>& verdicts) {
+    for (const auto& [kind, counts] : defects.by_kind()) {
+        const bool cells = kind == DefectKind::sram_cell;
+        const double goal = cells ? sram_cell_caught_goal : defect_caught_goal;
+        verdicts.push_back({std::string(defect_name(kind)) + ": " + percent(counts.caught_share()) +
+                                " caught, at least " + percent(goal),
+                            counts.caught_share() >= goal, GoalKind::detection});
+        if (cells) {
+            verdicts.push_back(
+                {std::string(defect_name(kind)) + ": " + percent(counts.named_share()) +
+                     " named by tile and address, at least " + percent(sram_cell_named_goal),
+                 counts.named_share() >= sram_cell_named_goal, GoalKind::detection});
+        }
+    }
+}
+
 }  // namespace
 
-std::vector<GoalVerdict> judge_goals(const CoverageTally& tally) {
+std::vector<GoalVerdict> judge_goals(const CoverageTally& tally, const DefectTally& defects) {
     std::vector<GoalVerdict> verdicts;
     const double overall = tally.overall().coverage();
     verdicts.push_back(
@@ -107,6 +143,7 @@ std::vector<GoalVerdict> judge_goals(const CoverageTally& tally) {
     verdicts.push_back(
         {"localization " + percent(localized) + ", at least " + percent(localization_goal),
          localized >= localization_goal, GoalKind::detection});
+    add_defect_goals(defects, verdicts);
     const std::size_t broken = tally.broken_runners().size();
     verdicts.push_back({"every runner ended by its own checks (" + std::to_string(broken) +
                             (broken == 1 ? " fault" : " faults") +
@@ -115,7 +152,8 @@ std::vector<GoalVerdict> judge_goals(const CoverageTally& tally) {
     return verdicts;
 }
 
-std::string coverage_report(const CoverageTally& tally, const SampleDescription& sample) {
+std::string coverage_report(const CoverageTally& tally, const DefectTally& defects,
+                            const SampleDescription& sample) {
     char timing[96];
     std::snprintf(timing, sizeof timing, "%u at a time, in %.0f s", sample.jobs, sample.seconds);
     std::string report = "# Activated-fault coverage\n\n" + std::to_string(sample.faults) +
@@ -137,9 +175,18 @@ std::string coverage_report(const CoverageTally& tally, const SampleDescription&
               " caught faults are tied to one tile or one address bit; the first "
               "difference of the first failing case names it for " +
               std::to_string(localization.named) + " (" + percent(localization.share()) + ").\n";
+    if (sample.defects > 0) {
+        report += "\n## Card defects\n\n" + std::to_string(sample.defects) +
+                  " defects of each kind drawn uniformly over the card with seed " +
+                  std::to_string(sample.seed) +
+                  ", not over what the runs touch; one counts as caught when some case fails "
+                  "under it, whether a run changed anything or not, and as named when that "
+                  "case's first difference names its tile, and its address or route value.\n\n" +
+                  defect_table(defects);
+    }
 
     report += "\n## Goals\n\n";
-    for (const GoalVerdict& verdict : judge_goals(tally)) {
+    for (const GoalVerdict& verdict : judge_goals(tally, defects)) {
         report += "- " + verdict.text + ": " + (verdict.met ? "met" : "NOT met") + "\n";
     }
     report +=
@@ -150,6 +197,12 @@ std::string coverage_report(const CoverageTally& tally, const SampleDescription&
         "\n## Caught without activation\n\n" + fault_list(tally.caught_unactivated(), sample.suite);
     report += "\n## A runner crashed, hung or broke\n\n" +
               fault_list(tally.broken_runners(), sample.suite);
+    if (sample.defects > 0) {
+        report +=
+            "\n## Card defects no case caught\n\n" + fault_list(defects.uncaught(), sample.suite);
+        report += "\n## Card defects caught, but the first difference does not name the place\n\n" +
+                  fault_list(defects.unnamed(), sample.suite);
+    }
     return report;
 }
 

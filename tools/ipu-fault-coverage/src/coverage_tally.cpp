@@ -60,4 +60,31 @@ void CoverageTally::add(FaultOutcome outcome) {
     }
 }
 
+double DefectCounts::caught_share() const {
+    return drawn == 0 ? 1.0 : static_cast<double>(caught) / static_cast<double>(drawn);
+}
+
+double DefectCounts::named_share() const {
+    return drawn == 0 ? 1.0 : static_cast<double>(named) / static_cast<double>(drawn);
+}
+
+void DefectTally::add(DefectKind kind, FaultOutcome outcome) {
+    DefectCounts& counts = by_kind_[kind];
+    ++counts.drawn;
+    if (!outcome.caught()) {
+        uncaught_.push_back(std::move(outcome));
+        return;
+    }
+    ++counts.caught;
+    const std::string& line = outcome.failures.front().runner_line;
+    if (!names_place(line, place_of(outcome.fault))) {
+        unnamed_.push_back(std::move(outcome));
+        return;
+    }
+    ++counts.named;
+    if (kind == DefectKind::sram_cell && names_data_bit(line, outcome.fault.bit)) {
+        ++counts.named_with_bit;
+    }
+}
+
 }  // namespace ipu_fault_coverage

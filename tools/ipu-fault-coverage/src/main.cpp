@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "ipu_fault_coverage/card_defects.hpp"
 #include "ipu_fault_coverage/command_line.hpp"
 #include "ipu_fault_coverage/coverage_report.hpp"
 #include "ipu_fault_coverage/fault_sample.hpp"
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::cout << coverage::usage_line << '\n'
                   << "Draws N faults (default " << coverage::default_faults
-                  << ") from the simulated device's fault space with seed S (default "
+                  << ") from the simulated device's fault space and D card defects of each "
+                     "kind (default 0) over the whole card with seed S (default "
                   << coverage::default_seed
                   << "), runs the hardware suite under each, J suites at a time (default: one "
                      "per processor), and prints the coverage report. Exits 1 when a goal is "
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
     }
     const coverage::SuiteLauncher launcher(COVERAGE_SUITE, *scratch);
 
-    const auto sound = launcher.run(std::nullopt, 0);
+    const auto sound = launcher.run({}, 0);
     if (!sound) {
         return fail(sound.error());
     }
@@ -94,9 +96,11 @@ int main(int argc, char** argv) {
     }
 
     const auto faults = coverage::draw_faults(options->faults, options->seed);
+    const auto defects = coverage::draw_defects(options->defects, options->seed);
+    const auto runs = coverage::sample_runs(faults, defects, options->seed);
     const auto started = std::chrono::steady_clock::now();
-    coverage::ProgressLine progress(stderr, faults.size());
-    auto outcomes = coverage::run_sample(launcher, faults, jobs, progress);
+    coverage::ProgressLine progress(stderr, runs.size());
+    auto outcomes = coverage::run_sample(launcher, runs, jobs, progress);
     progress.finish();
     if (!outcomes) {
         return fail(outcomes.error());
@@ -104,19 +108,25 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(*scratch);
 
     coverage::CoverageTally tally;
-    for (coverage::FaultOutcome& outcome : *outcomes) {
-        tally.add(std::move(outcome));
+    coverage::DefectTally defect_tally;
+    for (std::size_t i = 0; i < outcomes->size(); ++i) {
+        if (i < faults.size()) {
+            tally.add(std::move((*outcomes)[i]));
+        } else {
+            defect_tally.add(defects[i - faults.size()].kind, std::move((*outcomes)[i]));
+        }
     }
     const coverage::SampleDescription sample{
         .faults = options->faults,
+        .defects = options->defects,
         .seed = options->seed,
         .jobs = jobs,
         .seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
         .suite = USER_SUITE,
     };
-    std::cout << coverage::coverage_report(tally, sample) << std::flush;
-    for (const coverage::GoalVerdict& verdict : coverage::judge_goals(tally)) {
+    std::cout << coverage::coverage_report(tally, defect_tally, sample) << std::flush;
+    for (const coverage::GoalVerdict& verdict : coverage::judge_goals(tally, defect_tally)) {
         const bool held = options->goals == coverage::HeldGoals::all ||
                           verdict.kind == coverage::GoalKind::runners;
         if (held && !verdict.met) {

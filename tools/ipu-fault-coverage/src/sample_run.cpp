@@ -4,12 +4,30 @@
 #include <optional>
 #include <thread>
 
+#include "ipu_scenario/scenario_generator.hpp"
+
 namespace ipu_fault_coverage {
 
+std::vector<SuiteRunRequest> sample_runs(std::span<const ipu_sim::FaultSpec> faults,
+                                         std::span<const CardDefect> defects, std::uint64_t seed) {
+    std::vector<SuiteRunRequest> runs;
+    const auto power_on_seed = [&] {
+        const std::uint64_t place = runs.size();
+        return ipu_scenario::ScenarioGenerator::from_seed(seed ^ (place << 32) ^ place).next_u64();
+    };
+    for (const ipu_sim::FaultSpec& fault : faults) {
+        runs.push_back({fault, power_on_seed(), false});
+    }
+    for (const CardDefect& defect : defects) {
+        runs.push_back({defect.fault, power_on_seed(), true});
+    }
+    return runs;
+}
+
 std::expected<std::vector<FaultOutcome>, std::string> run_sample(
-    const SuiteLauncher& launcher, const std::vector<ipu_sim::FaultSpec>& faults, unsigned jobs,
+    const SuiteLauncher& launcher, const std::vector<SuiteRunRequest>& runs, unsigned jobs,
     ProgressLine& progress) {
-    std::vector<FaultOutcome> outcomes(faults.size());
+    std::vector<FaultOutcome> outcomes(runs.size());
     std::mutex mutex;
     std::size_t next = 0;
     std::size_t done = 0;
@@ -21,20 +39,21 @@ std::expected<std::vector<FaultOutcome>, std::string> run_sample(
             std::size_t index;
             {
                 const std::lock_guard lock(mutex);
-                if (error || next == faults.size()) {
+                if (error || next == runs.size()) {
                     return;
                 }
                 index = next++;
             }
             // Directory 0 is the run without a fault.
-            auto run = launcher.run(faults[index], index + 1);
+            auto run = launcher.run(runs[index], index + 1);
             const std::lock_guard lock(mutex);
             if (!run) {
                 error = error.value_or(run.error());
                 return;
             }
             FaultOutcome& outcome = outcomes[index];
-            outcome = {faults[index], std::move(run->activation), std::move(run->failures)};
+            outcome = {*runs[index].fault, runs[index].power_on_seed, std::move(run->activation),
+                       std::move(run->failures)};
             survivors += outcome.activated() && !outcome.caught() ? 1 : 0;
             progress.update(++done, survivors);
         }

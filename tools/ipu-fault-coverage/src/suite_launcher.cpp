@@ -89,8 +89,9 @@ SuiteLauncher::SuiteLauncher(std::filesystem::path suite, std::filesystem::path 
         variable(hardware_suite::runner_time_limit_variable, runner_time_limit_seconds));
 }
 
-std::expected<SuiteRun, std::string> SuiteLauncher::run(
-    const std::optional<ipu_sim::FaultSpec>& fault, std::size_t index) const {
+std::expected<SuiteRun, std::string> SuiteLauncher::run(const SuiteRunRequest& request,
+                                                        std::size_t index) const {
+    const std::optional<ipu_sim::FaultSpec>& fault = request.fault;
     const std::filesystem::path directory = scratch_ / std::to_string(index);
     const std::filesystem::path activation_file = directory / "activation";
     const std::filesystem::path report_file = directory / "report.json";
@@ -105,11 +106,16 @@ std::expected<SuiteRun, std::string> SuiteLauncher::run(
     std::vector<std::string> environment = environment_;
     environment.push_back(variable("TMPDIR", directory.string()));
     environment.push_back(variable(contract::sim_fault_activation_file, activation_file.string()));
+    environment.push_back(
+        variable(contract::sim_power_on_seed, std::to_string(request.power_on_seed)));
     if (fault) {
         environment.push_back(variable(contract::sim_fault, fault_name));
     }
-    const auto status = run_process(
-        {suite_.string(), "--gtest_output=json:" + report_file.string()}, environment, log_file);
+    std::vector<std::string> argv{suite_.string(), "--gtest_output=json:" + report_file.string()};
+    if (request.first_failure_only) {
+        argv.push_back("--gtest_fail_fast");
+    }
+    const auto status = run_process(argv, environment, log_file);
     if (!status) {
         return std::unexpected("cannot start " + suite_.string() + ": " +
                                ipu_text::os_error_message(status.error()));

@@ -61,5 +61,28 @@ TEST(Localization, ALineNamesAPlaceOnlyByItsWholeNumbers) {
     }
 }
 
+// A stuck cell is tied to its tile and its byte; a route fault of one value to that
+// value of its field, as a tile's route in a line shows it.
+TEST(Localization, ACellIsNamedByItsByteAndARouteValueByItsField) {
+    const FaultPlace cell = place_of(fault("sram-storage:stuck-1,bit=3,tile=63,address=32768"));
+    ASSERT_TRUE(cell.tied());
+    EXPECT_EQ(cell.address, 32768u);
+    const FaultPlace column = place_of(fault("h2d-route:flip,bit=2,field=column,value=61"));
+    ASSERT_TRUE(column.tied());
+    const FaultPlace lane = place_of(fault("d2h-route:flip,bit=0,field=lane,value=0"));
+
+    const std::string_view line =
+        "ipu-host-e2e: H2D: first mismatch at tile 1471 (physical 63, row 0 column 61 lane 1), "
+        "address 0x8000: expected 0x2d, actual 0x25 (bits 0x08)";
+    EXPECT_TRUE(names_place(line, cell));
+    EXPECT_TRUE(names_data_bit(line, 3));
+    EXPECT_FALSE(names_data_bit(line, 4));
+    EXPECT_TRUE(names_place(line, column));
+    EXPECT_FALSE(names_place(line, lane));
+    // 0x80001 is not 0x8000, nor is 0x8000a.
+    const std::string_view longer = "tile 1471 (physical 63, ...), address 0x8000a: expected";
+    EXPECT_FALSE(names_place(longer, cell));
+}
+
 }  // namespace
 }  // namespace ipu_fault_coverage

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "ipu_scenario/scenario_generator.hpp"
-
 namespace ipu_sim {
 
 // A fault of the simulated device is a site, a kind and a trigger: where the card
@@ -25,7 +23,11 @@ namespace ipu_sim {
 //             a byte for sram-storage (0-7), of a 64-bit value for profile-counters
 //             and profile-clock (0-63).
 //   field=F   route sites only: row, column or lane.
+//   value=N   route sites only: only packets whose field F holds N are eligible
+//             (N below 2 to the field's width).
 //   tile=N    only events on this physical tile (0-1471) are eligible.
+//   address=N sram-storage only: only the byte at this address (0-638975) of the
+//             tile keeps the stuck bit; with tile=N, one cell of the card.
 //   cycles=N  timing kinds: how many cycles (1-65535).
 //   one-in=N  trigger: each eligible event fires with probability 1/N (1 to 2^20),
 //             drawn from a generator seeded with `seed`. 1 (the default) fires on
@@ -35,9 +37,10 @@ namespace ipu_sim {
 // A key a kind does not use is refused, and so is a missing key a kind needs.
 //
 // Sites, their events and their kinds (see fault_sites below for the table):
-//   h2d-route, d2h-route      a host packet; stuck-0, stuck-1, flip of bit `bit` of
-//                             route field `field`: the packet goes where the faulty
-//                             route leads (or nowhere).
+//   h2d-route, d2h-route      a host packet (with value=N, whose field holds N);
+//                             stuck-0, stuck-1, flip of bit `bit` of route field
+//                             `field`: the packet goes where the faulty route leads
+//                             (or nowhere).
 //   h2d-payload               an H2D packet; stuck-0, stuck-1 (bit lane of every
 //                             word), flip (one word), drop, duplicate (lands again
 //                             after the next program run), delay (lands only after
@@ -59,7 +62,8 @@ namespace ipu_sim {
 //   sram-decode               an SRAM access; stuck-0, stuck-1, flip of address bit
 //                             `bit` as the decoder sees it.
 //   sram-storage              a 32-bit word written to SRAM; stuck-0, stuck-1 of
-//                             bit `bit` of each of its bytes.
+//                             bit `bit` of each of its bytes (with address=N, of
+//                             the byte at N alone).
 //   compute-u8, compute-u32,  an element of that type written by a codelet;
 //   compute-f32, compute-f16  stuck-0, stuck-1, flip of bit `bit`, drop (the write
 //                             does not happen); the float sites also truncate (the
@@ -136,7 +140,9 @@ struct FaultSpec {
     FaultKind kind;
     std::uint32_t bit = 0;
     RouteField field = RouteField::Row;
+    std::optional<std::uint32_t> value{};
     std::optional<std::uint16_t> tile{};
+    std::optional<std::uint32_t> address{};
     std::uint32_t cycles = 0;
     FaultTrigger trigger{};
 
@@ -157,8 +163,8 @@ std::span<const FaultKind> all_fault_kinds();
 std::span<const FaultKind> kinds_of(FaultSite site);
 
 // The canonical text of a fault: the site, the kind, then every key the kind
-// uses in the order bit, field, tile, cycles, one-in, seed (one-in and seed only
-// when one-in is not 1). parse_fault(fault_text(f)) == f.
+// uses in the order bit, field, value, tile, address, cycles, one-in, seed
+// (one-in and seed only when one-in is not 1). parse_fault(fault_text(f)) == f.
 std::string fault_text(const FaultSpec& fault);
 
 // A named fault of the catalogue (what `ipu-sim-faults` lists), for example
@@ -175,10 +181,26 @@ std::span<const FaultPreset> fault_presets();
 // unknown, repeated, missing, or out of its range), without the input itself.
 std::expected<FaultSpec, std::string> parse_fault(std::string_view text);
 
-// A fault drawn from the whole space: a site, then one of its kinds, then the
-// kind's parameters, each uniformly; the trigger is every event half of the time,
-// otherwise one-in 2, 4, 16 or 64 with a drawn seed; a tile is named a quarter
-// of the time. The same generator state gives the same fault.
-FaultSpec draw_fault(ipu_scenario::ScenarioGenerator& generator);
+// What a fault takes, to draw faults from the space: its sites, their kinds (above)
+// and these.
+
+// The route fields, in declaration order.
+std::span<const RouteField> all_route_fields();
+
+// Whether a site's events are host packets routed by a field (so that `field` and
+// `value` apply), and whether they belong to one tile (so that `tile` applies).
+bool is_route_site(FaultSite site);
+bool is_per_tile_site(FaultSite site);
+
+// The range, inclusive, that `bit` of `fault` must lie in given its site, kind and
+// field; nothing when the kind takes no bit.
+struct BitRange {
+    std::uint32_t low;
+    std::uint32_t high;
+};
+std::optional<BitRange> bit_range(const FaultSpec& fault);
+
+// Whether a fault moves something by `cycles` (1-65535).
+bool uses_cycles(const FaultSpec& fault);
 
 }  // namespace ipu_sim

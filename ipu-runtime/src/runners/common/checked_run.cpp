@@ -10,6 +10,7 @@
 #include "ipu_runner/mismatch_clues.hpp"
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_runner/tile_place.hpp"
+#include "ipu_runner/tile_reports.hpp"
 #include "ipu_text/hex_text.hpp"
 
 namespace ipu_runner {
@@ -201,35 +202,25 @@ std::expected<std::size_t, RunnerFailure> CheckedRun::verify(
 
 DeviceStep CheckedRun::verify_background(ipu_card::Card& card) const {
     std::vector<const TileLayout*> reporting;
+    std::vector<ReportingCodelet> checks;
     for (const TileLayout& layout : layouts_) {
         if (layout.report_address) {
             reporting.push_back(&layout);
+            checks.push_back(
+                {background_check(layout.tile, layout.background, *layout.report_address),
+                 layout.tile, *layout.report_address});
         }
     }
-    if (reporting.empty()) {
+    if (checks.empty()) {
         return {};
     }
-    const auto buffer_bytes = static_cast<std::uint32_t>(reporting.size() * report_bytes);
-    const ipu_card::HostBufferId buffer = card.create_host_buffer(buffer_bytes);
-    fill_host_background(card.host_buffer(buffer));
-    ipu_card::Superstep step{.operation = "check the background"};
-    for (std::size_t i = 0; i < reporting.size(); ++i) {
-        const TileLayout& layout = *reporting[i];
-        step.compute.push_back(
-            background_check(layout.tile, layout.background, *layout.report_address));
-        step.host_sends.push_back({physical_tile(layout.tile), *layout.report_address, report_bytes,
-                                   buffer, static_cast<std::uint32_t>(i * report_bytes)});
-    }
-    if (const auto ran = run_program(card, {{std::move(step)}}, "the background check"); !ran) {
-        return std::unexpected(ran.error());
-    }
-    const std::span<const std::uint8_t> reports = card.host_buffer(buffer);
-    if (reports.size() != buffer_bytes) {
-        return std::unexpected(
-            RunnerFailure(ExitStatus::failed, "the card lost the background check's reports"));
+    const auto reports =
+        gather_reports(card, std::move(checks), "check the background", "the background check");
+    if (!reports) {
+        return std::unexpected(reports.error());
     }
     const auto report_of = [&](std::size_t i) {
-        return reports.subspan(i * report_bytes, report_bytes);
+        return std::span(*reports).subspan(i * report_bytes, report_bytes);
     };
     const auto intact = [&](std::size_t i) {
         return std::ranges::equal(report_of(i), intact_report(reporting[i]->tile));

@@ -20,6 +20,9 @@ struct GraphPlan {
     std::vector<ipu_runner::TileExpectation> inputs;
     ipu_card::Program program;
     std::vector<ipu_runner::TileExpectation> expectations;
+    // Tiles whose whole SRAM is marched once the graph has been checked
+    // (ipu_runner::march_sram).
+    std::vector<std::uint16_t> marched_tiles{};
 };
 
 // A graph that the exchange compiler refused (a bug of the graph, not a result).

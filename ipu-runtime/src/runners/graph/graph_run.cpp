@@ -2,13 +2,22 @@
 
 #include "graph_settings.hpp"
 #include "ipu_runner/on_card.hpp"
+#include "ipu_runner/sram_march.hpp"
 
 namespace ipu_graph_runner {
 
 std::expected<ipu_runner::RunTotals, ipu_runner::RunnerFailure> run_graph(const GraphPlan& plan,
                                                                           ipu_card::Card& card) {
-    return ipu_runner::run_checked_program(card, ipu_runner::CheckedRun(plan.expectations),
-                                           plan.inputs, plan.program, plan.description);
+    const auto totals =
+        ipu_runner::run_checked_program(card, ipu_runner::CheckedRun(plan.expectations),
+                                        plan.inputs, plan.program, plan.description);
+    if (!totals || plan.marched_tiles.empty()) {
+        return totals;
+    }
+    if (auto marched = ipu_runner::march_sram(card, plan.marched_tiles); !marched) {
+        return std::unexpected(std::move(marched.error()));
+    }
+    return totals;
 }
 
 ipu_runner::RunnerOutcome run_graphs(std::span<const GraphEntry> graphs, ipu_card::Card& card) {
@@ -28,6 +37,10 @@ ipu_runner::RunnerOutcome run_graphs(std::span<const GraphEntry> graphs, ipu_car
         summary += (summary.empty() ? "" : "; ") + std::string(graph.name) + ": " +
                    plan->description + ", " + std::to_string(totals->bytes_checked) +
                    " bytes checked, " + std::to_string(totals->cycles) + " cycles";
+        if (!plan->marched_tiles.empty()) {
+            summary +=
+                ", the SRAM of " + std::to_string(plan->marched_tiles.size()) + " tiles marched";
+        }
     }
     return summary;
 }

@@ -14,7 +14,8 @@ namespace ipu_graph_runner {
 // The plan's program checked from end to end on `card`
 // (ipu_runner::run_checked_program): the background around and at the aliases of
 // every range its expectations cover, its inputs, then every expectation and the
-// background. The first mismatch or card refusal ends it.
+// background; then the march of its marched tiles (ipu_runner::march_sram). The
+// first mismatch or card refusal ends it.
 std::expected<ipu_runner::RunTotals, ipu_runner::RunnerFailure> run_graph(const GraphPlan& plan,
                                                                           ipu_card::Card& card);
 

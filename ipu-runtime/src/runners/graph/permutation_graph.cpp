@@ -14,7 +14,8 @@ constexpr std::uint32_t block_stream = 31;
 }  // namespace
 
 // Every tile computes a block and sends it to permutation(tile), all in one
-// exchange phase; each tile must hold its own block and its sender's.
+// exchange phase; each tile must hold its own block and its sender's. Then the
+// SRAM of every tile is marched.
 GraphBuild permutation_graph() {
     GraphPlan plan;
     plan.description = "permutation of " + std::to_string(block_bytes) + "-byte blocks over " +
@@ -31,6 +32,9 @@ GraphBuild permutation_graph() {
     }
     step.exchange = std::move(*exchange);
     plan.program.supersteps.push_back(std::move(step));
+    for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
+        plan.marched_tiles.push_back(tile);
+    }
 
     const std::vector<std::uint16_t> senders = permutation.senders();
     // Every block as computed, then as received.

@@ -12,6 +12,11 @@ namespace ipu_fault_coverage {
 inline constexpr double overall_coverage_goal = 0.95;
 inline constexpr double site_coverage_goal = 0.90;
 inline constexpr double localization_goal = 0.90;
+// What it is held to on card defects drawn over the whole card: the share caught,
+// and for stuck SRAM cells the share named by tile and address too.
+inline constexpr double sram_cell_caught_goal = 0.995;
+inline constexpr double sram_cell_named_goal = 0.95;
+inline constexpr double defect_caught_goal = 0.99;
 
 // What a goal is about: what the suite catches and says, or how its runners end.
 enum class GoalKind { detection, runners };
@@ -23,14 +28,18 @@ struct GoalVerdict {
     GoalKind kind;
 };
 
-// The goals, judged on `tally`: overall coverage, each site's coverage (one
-// verdict for all sites, naming the lowest) and localization (detection), and
-// that every runner ended by its own checks under every fault (runners).
-std::vector<GoalVerdict> judge_goals(const CoverageTally& tally);
+// The goals, judged on `tally` and `defects`: overall coverage, each site's
+// coverage (one verdict for all sites, naming the lowest), localization, and for
+// each kind of card defect drawn the share caught (and named, for SRAM cells)
+// (detection); and that every runner ended by its own checks under every fault
+// (runners).
+std::vector<GoalVerdict> judge_goals(const CoverageTally& tally, const DefectTally& defects);
 
 // How the sample was taken, for the report's first lines.
 struct SampleDescription {
     std::uint32_t faults;
+    // Card defects drawn of each kind.
+    std::uint32_t defects;
     std::uint64_t seed;
     unsigned jobs;
     double seconds;
@@ -39,10 +48,13 @@ struct SampleDescription {
 };
 
 // The whole report, as Markdown: the sample, the counts overall, per site and per
-// kind, how the caught faults were caught, localization, the goals, then every
-// survivor, every caught fault whose place went unnamed, every fault caught
-// without being activated, and every fault under which a runner did not end by its
-// own checks, each with the command that reproduces it.
-std::string coverage_report(const CoverageTally& tally, const SampleDescription& sample);
+// kind, how the caught faults were caught, localization, the card defects caught
+// and named per kind (when any were drawn), the goals, then every survivor, every
+// caught fault whose place went unnamed, every fault caught without being
+// activated, every fault under which a runner did not end by its own checks, and
+// every card defect not caught or not named, each with the command that
+// reproduces it.
+std::string coverage_report(const CoverageTally& tally, const DefectTally& defects,
+                            const SampleDescription& sample);
 
 }  // namespace ipu_fault_coverage

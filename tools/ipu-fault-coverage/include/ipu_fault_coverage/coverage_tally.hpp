@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ipu_fault_coverage/card_defects.hpp"
 #include "ipu_fault_coverage/fault_outcome.hpp"
 
 namespace ipu_fault_coverage {
@@ -66,6 +67,38 @@ class CoverageTally {
     std::vector<FaultOutcome> unlocalized_;
     std::vector<FaultOutcome> caught_unactivated_;
     std::vector<FaultOutcome> broken_runners_;
+};
+
+// Card defects of one kind: drawn, caught (some case failed, activated or not),
+// and caught with a first difference that names their place (localization.hpp),
+// and for an SRAM cell its bit too.
+struct DefectCounts {
+    std::size_t drawn = 0;
+    std::size_t caught = 0;
+    std::size_t named = 0;
+    std::size_t named_with_bit = 0;
+
+    // caught / drawn and named / drawn, or 1 when nothing was drawn.
+    double caught_share() const;
+    double named_share() const;
+};
+
+// The outcomes of a sample of card defects, counted per kind.
+class DefectTally {
+  public:
+    void add(DefectKind kind, FaultOutcome outcome);
+
+    // The kinds drawn, in declaration order, with their counts.
+    const std::map<DefectKind, DefectCounts>& by_kind() const { return by_kind_; }
+    // Defects no case caught, and caught ones whose place went unnamed, in the
+    // order they were added.
+    const std::vector<FaultOutcome>& uncaught() const { return uncaught_; }
+    const std::vector<FaultOutcome>& unnamed() const { return unnamed_; }
+
+  private:
+    std::map<DefectKind, DefectCounts> by_kind_;
+    std::vector<FaultOutcome> uncaught_;
+    std::vector<FaultOutcome> unnamed_;
 };
 
 }  // namespace ipu_fault_coverage

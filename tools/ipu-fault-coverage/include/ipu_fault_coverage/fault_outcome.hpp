@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct CaseFailure {
 // What one run of the whole suite under one fault showed.
 struct FaultOutcome {
     ipu_sim::FaultSpec fault;
+    // What the card's memories held at power-on in every runner of that run
+    // (IPU_SIM_POWER_ON_SEED), so that the run can be reproduced.
+    std::uint64_t power_on_seed = 0;
     // The device's report of the fault's first activation in some runner (the first
     // line of the activation file); empty when the fault changed nothing.
     std::string activation;

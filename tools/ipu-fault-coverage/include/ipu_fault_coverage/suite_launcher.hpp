@@ -23,21 +23,30 @@ struct SuiteRun {
     std::vector<CaseFailure> failures;
 };
 
+// One run of the suite: the fault the device injects (none: no fault), what the
+// card's memories hold at power-on, and whether the suite may stop at its first
+// failing case.
+struct SuiteRunRequest {
+    std::optional<ipu_sim::FaultSpec> fault;
+    std::uint64_t power_on_seed = 0;
+    bool first_failure_only = false;
+};
+
 // Runs the whole suite, once per call, under a fault. Each run has a directory of
 // its own below `scratch` for the device's activation file, the harness's report,
 // the suite's output and the GEMM profile (as TMPDIR), removed once the run is
 // read. The suite gets this process's environment without any IPU_ variable, plus
-// the fault, the activation file and the runner time limit. Calls may run on
-// several threads at once when their indices differ.
+// the fault, the power-on seed, the activation file and the runner time limit.
+// Calls may run on several threads at once when their indices differ.
 class SuiteLauncher {
   public:
     SuiteLauncher(std::filesystem::path suite, std::filesystem::path scratch);
 
-    // Runs the suite under `fault` (none: with no fault) in directory number
-    // `index`. Fails with one line when the suite cannot be started, ends other
-    // than with status 0 or 101, or leaves no report it can read; that run's
-    // directory is then kept, and the line names it.
-    std::expected<SuiteRun, std::string> run(const std::optional<ipu_sim::FaultSpec>& fault,
+    // Runs the suite as `request` says in directory number `index`. Fails with
+    // one line when the suite cannot be started, ends other than with status 0 or
+    // 101, or leaves no report it can read; that run's directory is then kept, and
+    // the line names it.
+    std::expected<SuiteRun, std::string> run(const SuiteRunRequest& request,
                                              std::size_t index) const;
 
   private:

@@ -7,6 +7,7 @@
 
 #include "ipu_card/codelet.hpp"
 #include "ipu_card/program.hpp"
+#include "ipu_runner/tile_reports.hpp"
 
 namespace ipu_runner {
 
@@ -32,10 +33,10 @@ void fill_host_background(std::span<std::uint8_t> buffer);
 // `ranges`: whole 32-bit words where they fit, single bytes at ragged ends.
 ipu_card::Codelet background_fill(std::uint16_t tile, std::vector<ipu_card::ByteRange> ranges);
 
-// What a tile's background check leaves at its report address: four little-endian
-// 32-bit words, the tile's physical number, how many bytes of its background were
-// wrong, the first wrong address (0 when none), and report_marker.
-inline constexpr std::uint32_t report_bytes = 16;
+// What a tile's background check leaves at its report address (tile_reports.hpp):
+// four little-endian 32-bit words, the tile's physical number, how many bytes of
+// its background were wrong, the first wrong address (0 when none), and
+// report_marker.
 inline constexpr std::uint32_t report_marker = 0x42474b52;
 using BackgroundReport = std::array<std::uint8_t, report_bytes>;
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
+#include "block_arena.hpp"
 #include "ipu_exchange/c600_sram.hpp"
 
 namespace ipu_sim {
@@ -47,9 +47,13 @@ class SramFault {
 // cells behind the decoder are what raw_read and raw_write see.
 class TileMemory {
   public:
-    explicit TileMemory(std::uint64_t power_on_seed = 0, std::uint16_t tile = 0,
-                        SramFault* fault = nullptr)
-        : power_on_seed_(power_on_seed), tile_(tile), fault_(fault) {}
+    // The unit in which cells are allocated.
+    static constexpr std::uint32_t block_bytes = 256;
+
+    // `arena` must hold block_bytes blocks and outlive the memory.
+    TileMemory(BlockArena& arena, std::uint64_t power_on_seed, std::uint16_t tile,
+               SramFault* fault = nullptr)
+        : arena_(&arena), power_on_seed_(power_on_seed), tile_(tile), fault_(fault) {}
 
     void read(std::uint32_t address, std::span<std::uint8_t> out) const;
     void write(std::uint32_t address, std::span<const std::uint8_t> data);
@@ -59,23 +63,23 @@ class TileMemory {
     void raw_write(std::uint32_t address, std::span<const std::uint8_t> data);
 
   private:
-    // The unit in which cells are allocated, and the number allocated at once.
-    static constexpr std::uint32_t block_bytes = 256;
     static constexpr std::uint32_t block_count = c600_tile_sram_bytes / block_bytes;
-    static constexpr std::uint32_t blocks_per_chunk = 256;
     static_assert(c600_tile_sram_bytes % block_bytes == 0);
 
     // The cells of `block`, allocated with its power-on bytes when it has none,
     // unless the caller is about to write it whole.
     std::uint8_t* cells_of(std::uint32_t block, bool whole);
 
+    // The cells of `block`, or null while it holds its power-on bytes.
+    const std::uint8_t* held(std::uint32_t block) const {
+        return blocks_.empty() ? nullptr : blocks_[block];
+    }
+
+    BlockArena* arena_;
     std::uint64_t power_on_seed_;
     std::uint16_t tile_;
     SramFault* fault_;
-    // Each block's cells; null for a block that holds its power-on bytes.
     std::vector<std::uint8_t*> blocks_;
-    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
-    std::uint32_t blocks_left_in_chunk_ = 0;
 };
 
 }  // namespace ipu_sim

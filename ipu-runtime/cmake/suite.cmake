@@ -70,3 +70,13 @@ set_tests_properties(hardware_under_host_write_jitter PROPERTIES
   LABELS hardware RESOURCE_LOCK ipu-device TIMEOUT 300
   ENVIRONMENT
     "IPU_TEST_HOST_WRITE_JITTER_MAX_US=250;IPU_TEST_HOST_WRITE_JITTER_SEED=3;IPU_TEST_RUNNER_TIMEOUT_SECONDS=240")
+
+# The whole suite under ten power-on states of the card: what SRAM and host
+# buffers hold before anything writes them differs from card to card, and a
+# runner that counts on it fails under one of them.
+add_test(NAME hardware_under_power_on_seeds
+  COMMAND "${CMAKE_CURRENT_LIST_DIR}/suite_under_power_on_seeds.sh" $<TARGET_FILE:hardware_e2e>
+    1 2 3 0x5eed 2026 7640891576956012809 0xffffffffffffffff 0 42 13503953896175478587)
+set_tests_properties(hardware_under_power_on_seeds PROPERTIES
+  LABELS hardware RESOURCE_LOCK ipu-device TIMEOUT 1200
+  ENVIRONMENT "IPU_TEST_RUNNER_TIMEOUT_SECONDS=240")

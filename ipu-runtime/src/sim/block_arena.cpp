@@ -21,7 +21,16 @@ BlockArena::~BlockArena() {
     }
 }
 
+void BlockArena::release(std::uint8_t* block) {
+    released_.push_back(block);
+}
+
 std::uint8_t* BlockArena::allocate() {
+    if (!released_.empty()) {
+        std::uint8_t* const block = released_.back();
+        released_.pop_back();
+        return block;
+    }
     if (blocks_left_ == 0) {
         // Twice the chunk, so that a whole huge page lies inside it however the
         // mapping falls; the kernel only backs what is touched.

@@ -1,6 +1,7 @@
 #include "tile_memory.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 
@@ -27,6 +28,10 @@ void for_each_word(std::uint32_t address, std::size_t size, Visit visit) {
         offset += length;
     }
 }
+
+// What every block that holds nothing but zeros points to; never written, since
+// cells_of gives such a block cells of its own first.
+std::array<std::uint8_t, TileMemory::block_bytes> zero_cells{};
 
 }  // namespace
 
@@ -55,18 +60,35 @@ std::uint8_t* TileMemory::cells_of(std::uint32_t block, bool whole) {
     if (blocks_.empty()) {
         blocks_.resize(block_count, nullptr);
     }
-    if (blocks_[block] == nullptr) {
-        blocks_[block] = arena_->allocate();
-        if (!whole) {
-            power_on_bytes(power_on_seed_, tile_, block * block_bytes,
-                           {blocks_[block], block_bytes});
-        }
+    const std::uint8_t* const was = blocks_[block];
+    if (was != nullptr && was != zero_cells.data()) {
+        return blocks_[block];
     }
-    return blocks_[block];
+    std::uint8_t* const cells = arena_->allocate();
+    if (!whole && was == nullptr) {
+        power_on_bytes(power_on_seed_, tile_, block * block_bytes, {cells, block_bytes});
+    } else if (!whole) {
+        std::memset(cells, 0, block_bytes);
+    }
+    return blocks_[block] = cells;
 }
 
-// Both copy runs of blocks at once while their cells lie one after another, as
-// they do where a tile was written in order.
+void TileMemory::write_block(std::uint32_t block, const std::uint8_t* data) {
+    if (std::memcmp(data, zero_cells.data(), block_bytes) != 0) {
+        std::memcpy(cells_of(block, true), data, block_bytes);
+        return;
+    }
+    if (blocks_.empty()) {
+        blocks_.resize(block_count, nullptr);
+    }
+    if (blocks_[block] != nullptr && blocks_[block] != zero_cells.data()) {
+        arena_->release(blocks_[block]);
+    }
+    blocks_[block] = zero_cells.data();
+}
+
+// Copies runs of blocks at once while their cells lie one after another, as they
+// do where a tile was written in order.
 void TileMemory::raw_read(std::uint32_t address, std::span<std::uint8_t> out) const {
     assert(address <= c600_tile_sram_bytes && out.size() <= c600_tile_sram_bytes - address);
     std::size_t done = 0;
@@ -96,20 +118,14 @@ void TileMemory::raw_write(std::uint32_t address, std::span<const std::uint8_t> 
     std::size_t done = 0;
     while (done < data.size()) {
         const auto at = static_cast<std::uint32_t>(address + done);
-        std::uint32_t block = at / block_bytes;
-        std::size_t length =
+        const std::uint32_t block = at / block_bytes;
+        const std::size_t length =
             std::min<std::size_t>(block_bytes - at % block_bytes, data.size() - done);
-        std::uint8_t* const cells = cells_of(block, length == block_bytes);
-        while (done + length < data.size()) {
-            const std::size_t next =
-                std::min<std::size_t>(block_bytes, data.size() - done - length);
-            if (cells_of(block + 1, next == block_bytes) != held(block) + block_bytes) {
-                break;
-            }
-            ++block;
-            length += next;
+        if (length == block_bytes) {
+            write_block(block, data.data() + done);
+        } else {
+            std::memcpy(cells_of(block, false) + at % block_bytes, data.data() + done, length);
         }
-        std::memcpy(cells + at % block_bytes, data.data() + done, length);
         done += length;
     }
 }

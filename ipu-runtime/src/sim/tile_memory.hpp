@@ -66,11 +66,16 @@ class TileMemory {
     static constexpr std::uint32_t block_count = c600_tile_sram_bytes / block_bytes;
     static_assert(c600_tile_sram_bytes % block_bytes == 0);
 
-    // The cells of `block`, allocated with its power-on bytes when it has none,
-    // unless the caller is about to write it whole.
+    // The cells of `block`, allocated with what it holds (its power-on bytes, or
+    // zeros) when it has none of its own, unless the caller is about to write it
+    // whole.
     std::uint8_t* cells_of(std::uint32_t block, bool whole);
 
-    // The cells of `block`, or null while it holds its power-on bytes.
+    // Writes `data` over the whole of `block`.
+    void write_block(std::uint32_t block, const std::uint8_t* data);
+
+    // What `block` holds: its cells, zero_cells while it holds zeros, or null while
+    // it holds its power-on bytes.
     const std::uint8_t* held(std::uint32_t block) const {
         return blocks_.empty() ? nullptr : blocks_[block];
     }

@@ -94,7 +94,10 @@ std::string report_text(std::span<const std::uint8_t> report) {
         for (std::size_t k = 0; k < 4; ++k) {
             value |= std::uint32_t{report[word + k]} << (8 * k);
         }
-        text += (text.empty() ? "" : " ") + ipu_text::hex_text(value);
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += ipu_text::hex_text(value);
     }
     return text;
 }

@@ -65,6 +65,8 @@ class March {
         });
         for_each_chunk([&](std::uint32_t address, std::span<std::uint32_t> words) {
             check(address, words, 2);
+            std::ranges::fill(words, 0u);
+            view_.write(address, std::span<const std::uint32_t>(words));
         });
         const std::uint32_t report[] = {physical_tile(tile_) | pass_ << 16, wrong_, first_wrong_,
                                         held_};
@@ -82,10 +84,12 @@ class March {
 
     void fill(std::uint32_t address, std::span<std::uint32_t> words, std::uint32_t pass) const {
         // A word is its address times march_multiplier, XORed with what the word
-        // at address 0 holds.
+        // at address 0 holds; the product grows by the same step from word to word.
         const std::uint32_t at_zero = expected_word(tile_, 0, pass);
-        for (std::uint32_t i = 0; i < words.size(); ++i) {
-            words[i] = ((address + 4 * i) * march_multiplier) ^ at_zero;
+        std::uint32_t product = address * march_multiplier;
+        for (std::uint32_t& word : words) {
+            word = product ^ at_zero;
+            product += 4 * march_multiplier;
         }
     }
 

@@ -15,11 +15,11 @@ namespace ipu_runner {
 //
 // One codelet "march_sram" per tile, over the tile's whole SRAM: ascending, it
 // writes march_word of every address; ascending again, it reads each word back
-// and writes its complement; then it reads every complement back. It reports
-// (tile_reports.hpp) four little-endian words at address 0, where its SRAM then
-// ends: the tile's physical number with the pass in its upper half (1 for the
-// words, 2 for their complements; 0 when every word read back right), how many
-// words read back wrong, the first one's address, and what it held.
+// and writes its complement; ascending once more, it reads every complement back
+// and clears the word. It reports (tile_reports.hpp) four little-endian words at
+// address 0: the tile's physical number with the pass in its upper half (1 for
+// the words, 2 for their complements; 0 when every word read back right), how
+// many words read back wrong, the first one's address, and what it held.
 std::uint32_t march_word(std::uint16_t tile, std::uint32_t address);
 
 // Marches the SRAM of `tiles` (logical), all at once, and names the first tile in
@@ -27,7 +27,7 @@ std::uint32_t march_word(std::uint16_t tile, std::uint32_t address);
 // 5 (physical 69, ...), address 0x1c3a: expected 0x5e, actual 0x5a (bits 0x04)",
 // with the address bit a decoder got wrong when the word read back is the one
 // meant for that address with one bit flipped, and the other tiles whose march
-// went wrong. Leaves every marched tile's SRAM written.
+// went wrong. Leaves every marched tile's SRAM cleared but for its report.
 DeviceStep march_sram(ipu_card::Card& card, std::span<const std::uint16_t> tiles);
 
 }  // namespace ipu_runner

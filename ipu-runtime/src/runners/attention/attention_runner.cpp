@@ -21,33 +21,28 @@ namespace {
 using ipu_runner::RunnerFailure;
 using Failure = std::unexpected<RunnerFailure>;
 
-// Each head's keys and values to its home tile, each block's query rows to its tile.
-ipu_runner::DeviceStep write_inputs(const AttentionPlan& plan, const AttentionInputs& inputs,
-                                    ipu_card::Card& card) {
+// What the host writes: each head's keys and values to its home tile, each block's
+// query rows to its tile.
+std::vector<ipu_runner::TileExpectation> input_writes(const AttentionPlan& plan,
+                                                      const AttentionInputs& inputs) {
+    std::vector<ipu_runner::TileExpectation> writes;
+    const auto add = [&](const char* what, std::uint16_t tile, std::uint32_t address,
+                         std::span<const _Float16> values) {
+        const std::span<const std::uint8_t> bytes = bytes_of(values);
+        writes.push_back({what, tile, address, {bytes.begin(), bytes.end()}});
+    };
     for (std::uint32_t head = 0; head < plan.shape.head_count(); ++head) {
         const std::uint16_t home = plan.tile(head, 0);
-        if (auto keys = ipu_runner::write_tile(card, home, plan.key_address(),
-                                               bytes_of(inputs.head_slice(inputs.key, head)));
-            !keys) {
-            return keys;
-        }
-        if (auto values = ipu_runner::write_tile(card, home, plan.value_address(),
-                                                 bytes_of(inputs.head_slice(inputs.value, head)));
-            !values) {
-            return values;
-        }
+        add("keys", home, plan.key_address(), inputs.head_slice(inputs.key, head));
+        add("values", home, plan.value_address(), inputs.head_slice(inputs.value, head));
         for (std::uint32_t block = 0; block < plan.blocks_per_head(); ++block) {
-            const auto rows = std::span(inputs.query)
-                                  .subspan(plan.tensor_offset(head, block),
-                                           std::size_t{plan.rows(block)} * plan.shape.head_dim);
-            if (auto queries = ipu_runner::write_tile(card, plan.tile(head, block),
-                                                      plan.query_address(), bytes_of(rows));
-                !queries) {
-                return queries;
-            }
+            add("queries", plan.tile(head, block), plan.query_address(),
+                std::span(inputs.query)
+                    .subspan(plan.tensor_offset(head, block),
+                             std::size_t{plan.rows(block)} * plan.shape.head_dim));
         }
     }
-    return {};
+    return writes;
 }
 
 std::vector<_Float16> output_tensor(std::span<const std::uint8_t> bytes) {
@@ -66,9 +61,10 @@ RunnerFailure refused(const AttentionPlan& plan, const AttentionInputs& inputs,
     const auto at = plan.head_block(refusal.output);
     const auto rows = gathered.subspan(plan.tensor_offset(at.head, at.block) * sizeof(_Float16),
                                        plan.block_bytes(at.block));
-    if (const auto origin =
-            ipu_runner::trace_gathered_data(card, query_block_flow(plan, inputs, at.head, at.block),
-                                            rows, plan.output_place(refusal.output).address)) {
+    const ipu_runner::TileImage host_writes = ipu_runner::image_of(input_writes(plan, inputs));
+    if (const auto origin = ipu_runner::trace_gathered_data(
+            card, query_block_flow(plan, inputs, at.head, at.block), rows,
+            plan.output_place(refusal.output).address, &host_writes)) {
         line += "; " + *origin;
     }
     return RunnerFailure(ipu_runner::ExitStatus::failed, std::move(line));
@@ -103,7 +99,7 @@ std::expected<std::string, RunnerFailure> check_shape(std::size_t index, ipu_car
     if (auto established = checked_run.establish(card); !established) {
         return Failure(std::move(established.error()));
     }
-    if (auto written = write_inputs(plan, inputs, card); !written) {
+    if (auto written = ipu_runner::write_tiles(card, input_writes(plan, inputs)); !written) {
         return Failure(std::move(written.error()));
     }
     card.fence();

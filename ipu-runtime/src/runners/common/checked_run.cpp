@@ -262,10 +262,8 @@ std::expected<RunTotals, RunnerFailure> run_checked_program(ipu_card::Card& card
     if (auto established = run.establish(card); !established) {
         return std::unexpected(std::move(established.error()));
     }
-    for (const TileExpectation& input : inputs) {
-        if (auto written = write_tile(card, input.tile, input.address, input.bytes); !written) {
-            return std::unexpected(std::move(written.error()));
-        }
+    if (auto written = write_tiles(card, inputs); !written) {
+        return std::unexpected(std::move(written.error()));
     }
     card.fence();
     if (const auto landed = run.check_landed(card, inputs); !landed) {

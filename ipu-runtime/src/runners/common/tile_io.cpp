@@ -25,6 +25,23 @@ DeviceStep write_tile(ipu_card::Card& card, std::uint16_t tile, std::uint32_t ad
     return {};
 }
 
+DeviceStep write_tiles(ipu_card::Card& card, std::span<const TileExpectation> writes) {
+    for (const TileExpectation& write : writes) {
+        if (auto written = write_tile(card, write.tile, write.address, write.bytes); !written) {
+            return written;
+        }
+    }
+    return {};
+}
+
+TileImage image_of(std::span<const TileExpectation> writes) {
+    TileImage image;
+    for (const TileExpectation& write : writes) {
+        image.add(write.tile, write.address, write.bytes);
+    }
+    return image;
+}
+
 std::expected<ipu_card::RunCycles, RunnerFailure> run_program(ipu_card::Card& card,
                                                               const ipu_card::Program& program,
                                                               std::string_view what) {

@@ -24,26 +24,19 @@ using ipu_runner::RunnerFailure;
 
 using Failure = std::unexpected<RunnerFailure>;
 
-// A(i,k) to its home product tile (i,0,k), B(k,j) to (0,j,k).
-ipu_runner::DeviceStep write_operands(const GemmPlan& plan, const GemmInputs& inputs,
-                                      ipu_card::Card& card) {
+// What the host writes: A(i,k) to its home product tile (i,0,k), B(k,j) to (0,j,k).
+std::vector<ipu_runner::TileExpectation> operand_writes(const GemmPlan& plan,
+                                                        const GemmInputs& inputs) {
+    std::vector<ipu_runner::TileExpectation> writes;
     for (std::uint32_t outer = 0; outer < plan.grid; ++outer) {
         for (std::uint32_t k = 0; k < plan.grid; ++k) {
-            const auto a = extract_block_bytes(inputs.a, plan, {outer, k});
-            if (auto written = ipu_runner::write_tile(card, plan.product_tile(outer, 0, k),
-                                                      plan.a_address(), a);
-                !written) {
-                return written;
-            }
-            const auto b = extract_block_bytes(inputs.b, plan, {k, outer});
-            if (auto written = ipu_runner::write_tile(card, plan.product_tile(0, outer, k),
-                                                      plan.b_address(), b);
-                !written) {
-                return written;
-            }
+            writes.push_back({block_label('A', {outer, k}), plan.product_tile(outer, 0, k),
+                              plan.a_address(), extract_block_bytes(inputs.a, plan, {outer, k})});
+            writes.push_back({block_label('B', {k, outer}), plan.product_tile(0, outer, k),
+                              plan.b_address(), extract_block_bytes(inputs.b, plan, {k, outer})});
         }
     }
-    return {};
+    return writes;
 }
 
 // The failure of a wrong output block: its first wrong byte, then, when the
@@ -68,10 +61,12 @@ ipu_runner::DeviceStep check_gathered_result(const GemmPlan& plan, const GemmInp
                 check_output_block(plan, reference, {i, j},
                                    "gathered output block " + block_label('C', {i, j}), block);
             if (mismatch) {
+                const ipu_runner::TileImage host_writes =
+                    ipu_runner::image_of(operand_writes(plan, inputs));
                 return Failure(wrong_output(
                     *mismatch,
                     ipu_runner::trace_gathered_data(card, output_block_flow(plan, inputs, {i, j}),
-                                                    block, mismatch->address)));
+                                                    block, mismatch->address, &host_writes)));
             }
         }
     }
@@ -90,9 +85,11 @@ ipu_runner::DeviceStep check_sram_block(const GemmPlan& plan, const GemmInputs& 
     const auto mismatch = check_output_block(
         plan, reference, at, "SRAM of output block " + block_label('C', at), *actual);
     if (mismatch) {
+        const ipu_runner::TileImage host_writes =
+            ipu_runner::image_of(operand_writes(plan, inputs));
         return Failure(wrong_output(
             *mismatch, ipu_runner::trace_wrong_data(card, output_block_flow(plan, inputs, at),
-                                                    mismatch->address)));
+                                                    mismatch->address, &host_writes)));
     }
     return {};
 }
@@ -227,7 +224,7 @@ ipu_runner::RunnerOutcome run_gemm(const GemmSettings& settings, ipu_card::Card&
     if (auto established = checked_run.establish(card); !established) {
         return Failure(std::move(established.error()));
     }
-    if (auto written = write_operands(plan, inputs, card); !written) {
+    if (auto written = ipu_runner::write_tiles(card, operand_writes(plan, inputs)); !written) {
         return Failure(std::move(written.error()));
     }
     card.fence();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ipu_card/card.hpp"
+#include "ipu_runner/tile_image.hpp"
 
 namespace ipu_runner {
 
@@ -31,19 +32,23 @@ struct DataCopy {
 };
 
 // Where the data of `wrong`, a copy known to be wrong from address `first_wrong`
-// on, went wrong: reads the sources of `wrong` from the device (D2H) in order and
+// on, went wrong: reads the sources of `wrong` from the card (D2H) in order and
 // follows the first of them that differs from what it must hold, until a copy
 // whose sources all hold what they must. That copy is named with its tile
 // (tile_place) and its first wrong address, as the clause of a failure line:
-//   "<name> went wrong where the host wrote to <tile> at address <a>"
+//   "<name> went wrong where the host wrote to <tile> at address <a>", and when
+//    `host_writes` (everything the host wrote in the run) is given, what the
+//    bytes found there say of where they belong among those writes
+//    (mismatch_clues.hpp): "; these bytes belong on <tile> at address <b>"
 //   "<name> went wrong on the way from <tile> at address <b>, which holds the
 //    right bytes, to <tile>, which holds wrong ones from address <a>"
 //   "<name> went wrong where computed, on <tile> at address <a>, from inputs
 //    that are right there"
-// Nothing when the device refuses a read. Only worth the reads once a result is
+// Nothing when the card refuses a read. Only worth the reads once a result is
 // known to be wrong: a runner calls it to say where, never to judge.
 std::optional<std::string> trace_wrong_data(ipu_card::Card& card, const DataCopy& wrong,
-                                            std::uint32_t first_wrong);
+                                            std::uint32_t first_wrong,
+                                            const TileImage* host_writes = nullptr);
 
 // The same for bytes that the host gathered from `copy` with a host send and
 // found wrong from address `first_wrong` on (an address of `copy`): `gathered`
@@ -54,6 +59,7 @@ std::optional<std::string> trace_wrong_data(ipu_card::Card& card, const DataCopy
 // otherwise trace_wrong_data follows them back from the tile.
 std::optional<std::string> trace_gathered_data(ipu_card::Card& card, const DataCopy& copy,
                                                std::span<const std::uint8_t> gathered,
-                                               std::uint32_t first_wrong);
+                                               std::uint32_t first_wrong,
+                                               const TileImage* host_writes = nullptr);
 
 }  // namespace ipu_runner

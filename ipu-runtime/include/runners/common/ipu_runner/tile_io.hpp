@@ -9,6 +9,7 @@
 
 #include "ipu_card/card.hpp"
 #include "ipu_runner/runner_main.hpp"
+#include "ipu_runner/tile_image.hpp"
 
 namespace ipu_runner {
 
@@ -30,6 +31,12 @@ struct TileExpectation {
 // H2D of `bytes` to `tile` at `address` (not fenced).
 DeviceStep write_tile(ipu_card::Card& card, std::uint16_t tile, std::uint32_t address,
                       std::span<const std::uint8_t> bytes);
+
+// H2D of every one of `writes`, in order (not fenced); the first refusal ends it.
+DeviceStep write_tiles(ipu_card::Card& card, std::span<const TileExpectation> writes);
+
+// The bytes of `writes` by place, to find where wrong bytes belong.
+TileImage image_of(std::span<const TileExpectation> writes);
 
 // Runs `program`; a refusal names `what` ran.
 std::expected<ipu_card::RunCycles, RunnerFailure> run_program(ipu_card::Card& card,

@@ -103,5 +103,6 @@ quillmesh_test(ipu_runner_tests
     tests/runners/common/physical_tile_test.cpp
     tests/runners/common/checked_run_test.cpp
     tests/runners/common/runner_main_test.cpp
+    tests/runners/common/sram_march_test.cpp
   LIBRARIES ipu_runner ipu_sim ipu_sim_driver test_support
 )

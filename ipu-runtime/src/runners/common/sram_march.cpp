@@ -1,6 +1,7 @@
 #include "ipu_runner/sram_march.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,18 @@ namespace {
 constexpr std::uint32_t sram_bytes = ipu_exchange::c600_tile_sram_bytes;
 constexpr std::uint32_t chunk_words = 16 * 1024;
 constexpr std::uint32_t march_multiplier = 0x9e3779b1u;
+constexpr std::uint32_t word_step = 4 * march_multiplier;
+// Words handled together; chunks and the SRAM hold whole groups.
+constexpr std::uint32_t group_words = 16;
+static_assert(chunk_words % group_words == 0 && sram_bytes % (4 * group_words) == 0);
+// How far each word of a group is from the group's first, in products.
+constexpr std::array<std::uint32_t, group_words> group_steps = [] {
+    std::array<std::uint32_t, group_words> steps{};
+    for (std::uint32_t k = 0; k < group_words; ++k) {
+        steps[k] = k * word_step;
+    }
+    return steps;
+}();
 
 // What a march found on one tile.
 struct MarchReport {
@@ -82,26 +95,38 @@ class March {
         }
     }
 
+    // A word is its address times march_multiplier, XORed with what the word at
+    // address 0 holds, so that the product grows by one step from word to word.
+    // Both loops take the words a group at a time, which lets the compiler take a
+    // group in a few vector instructions.
     void fill(std::uint32_t address, std::span<std::uint32_t> words, std::uint32_t pass) const {
-        // A word is its address times march_multiplier, XORed with what the word
-        // at address 0 holds; the product grows by the same step from word to word.
         const std::uint32_t at_zero = expected_word(tile_, 0, pass);
         std::uint32_t product = address * march_multiplier;
-        for (std::uint32_t& word : words) {
-            word = product ^ at_zero;
-            product += 4 * march_multiplier;
+        for (std::size_t group = 0; group < words.size(); group += group_words) {
+            for (std::uint32_t k = 0; k < group_words; ++k) {
+                words[group + k] = (product + group_steps[k]) ^ at_zero;
+            }
+            product += group_words * word_step;
         }
     }
 
     void check(std::uint32_t address, std::span<std::uint32_t> words, std::uint32_t pass) {
         view_.read(address, words);
-        const std::span<std::uint32_t> expected = std::span(meant_).first(words.size());
-        fill(address, expected, pass);
-        if (std::memcmp(words.data(), expected.data(), words.size_bytes()) == 0) {
+        const std::uint32_t at_zero = expected_word(tile_, 0, pass);
+        std::uint32_t product = address * march_multiplier;
+        std::uint32_t differs = 0;
+        for (std::size_t group = 0; group < words.size(); group += group_words) {
+            for (std::uint32_t k = 0; k < group_words; ++k) {
+                differs |= words[group + k] ^ (product + group_steps[k]) ^ at_zero;
+            }
+            product += group_words * word_step;
+        }
+        if (differs == 0) {
             return;
         }
         for (std::uint32_t i = 0; i < words.size(); ++i) {
-            if (words[i] != expected[i] && wrong_++ == 0) {
+            const std::uint32_t meant = expected_word(tile_, address + 4 * i, pass);
+            if (words[i] != meant && wrong_++ == 0) {
                 pass_ = pass;
                 first_wrong_ = address + 4 * i;
                 held_ = words[i];
@@ -112,7 +137,6 @@ class March {
     ipu_card::TileView& view_;
     std::uint16_t tile_;
     std::vector<std::uint32_t> buffer_ = std::vector<std::uint32_t>(chunk_words);
-    std::vector<std::uint32_t> meant_ = std::vector<std::uint32_t>(chunk_words);
     std::uint32_t pass_ = 0;
     std::uint32_t wrong_ = 0;
     std::uint32_t first_wrong_ = 0;

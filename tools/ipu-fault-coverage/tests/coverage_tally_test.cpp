@@ -21,6 +21,15 @@ FaultOutcome outcome(std::string_view fault, bool activated, std::string_view ru
     return result;
 }
 
+SampleDescription sample(std::uint32_t faults, std::uint32_t defects, std::string suite) {
+    return {.faults = faults,
+            .defects = defects,
+            .seed = 7,
+            .jobs = 2,
+            .seconds = 3.0,
+            .suite = std::move(suite)};
+}
+
 // Five faults: one of each fate a fault can have.
 CoverageTally five_fates() {
     CoverageTally tally;
@@ -113,13 +122,8 @@ TEST(CoverageTally, ARunnerThatCrashesOrHangsUnderAFaultFailsItsGoal) {
 }
 
 TEST(CoverageReport, EverySurvivorComesWithTheCommandThatReproducesIt) {
-    const std::string report = coverage_report(five_fates(), {},
-                                               {.faults = 5,
-                                                .defects = 0,
-                                                .seed = 7,
-                                                .jobs = 2,
-                                                .seconds = 3.0,
-                                                .suite = "/build/bin/hardware_e2e"});
+    const std::string report =
+        coverage_report(five_fates(), {}, sample(5, 0, "/build/bin/hardware_e2e"));
     EXPECT_NE(report.find("| all | 5 | 3 | 2 | 66.7% |"), std::string::npos) << report;
     EXPECT_NE(report.find("| exchange-sender | 1 | 1 | 0 | 0.0% |"), std::string::npos);
     EXPECT_NE(report.find("| multicast | 0 | 0 | 0 | - |"), std::string::npos);
@@ -165,13 +169,8 @@ TEST(DefectTally, CountsCaughtAndNamedOverDrawnAndHoldsEachKindToItsGoal) {
     EXPECT_TRUE(goals[4].met);
     EXPECT_EQ(goals[5].text, "exchange port of one tile: 100.0% caught, at least 99.0%");
 
-    const std::string report = coverage_report(CoverageTally{}, defects,
-                                               {.faults = 0,
-                                                .defects = 200,
-                                                .seed = 7,
-                                                .jobs = 2,
-                                                .seconds = 3.0,
-                                                .suite = "hardware_e2e"});
+    const std::string report =
+        coverage_report(CoverageTally{}, defects, sample(0, 200, "hardware_e2e"));
     EXPECT_NE(report.find("| stuck SRAM cell | 200 | 199 | 99.5% | 99.0% (and the bit: 99.0%) |"),
               std::string::npos)
         << report;

@@ -177,7 +177,9 @@ RunnerFailure march_failure(std::uint16_t tile, const MarchReport& report,
     Mismatch mismatch =
         *first_mismatch(report.pass == 1 ? "SRAM march, words" : "SRAM march, complements", tile,
                         report.first_wrong, meant, held);
-    std::vector<std::string> clues{std::to_string(report.wrong_words) + " words read back wrong"};
+    std::vector<std::string> clues{std::to_string(report.wrong_words) +
+                                   (report.wrong_words == 1 ? " word" : " words") +
+                                   " read back wrong"};
     for (unsigned bit = lowest_alias_bit; bit <= highest_alias_bit; ++bit) {
         const std::uint32_t flipped = report.first_wrong ^ (std::uint32_t{1} << bit);
         if (flipped < sram_bytes && expected_word(tile, flipped, report.pass) == report.held) {

@@ -63,7 +63,7 @@ TEST(SramMarch, NamesTheTileTheByteAndTheBitOfAFaultyCellOrDecoder) {
         EXPECT_NE(line.find(c.clue), std::string::npos) << line;
     }
     const auto cell = march_with("sram-storage:stuck-1,bit=5,tile=" + tile_700 + ",address=19201");
-    EXPECT_NE(cell.error().line.find("(bits 0x20); 1 words read back wrong"), std::string::npos)
+    EXPECT_NE(cell.error().line.find("(bits 0x20); 1 word read back wrong"), std::string::npos)
         << cell.error().line;
 }
 

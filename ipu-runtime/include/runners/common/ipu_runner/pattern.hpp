@@ -10,7 +10,7 @@ namespace ipu_runner {
 // on the stream, the tile and `a` alone, so the same bytes come back however a
 // range is split, and patterns of different streams or tiles differ almost
 // everywhere. Streams separate the roles of data in one run (first write,
-// overwrite, sentinel, ...).
+// overwrite, background, ...).
 struct PatternSource {
     std::uint32_t stream;
     std::uint16_t tile;

@@ -18,7 +18,7 @@ struct TileAddress {
 };
 
 // Bytes of the tiles a run watches, by place: what the run expects them to hold
-// (the data it writes and the sentinels around it), or what it read back. Used
+// (the data it writes and the background around it), or what it read back. Used
 // once a check has failed, to work out where wrong bytes came from.
 class TileImage {
   public:

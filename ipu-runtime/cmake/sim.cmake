@@ -46,6 +46,7 @@ quillmesh_test(ipu_sim_tests
     tests/sim/exchange_fault_test.cpp
     tests/sim/fault_injection_test.cpp
     tests/sim/fault_space_test.cpp
+    tests/sim/faulty_sram_test.cpp
     tests/sim/host_route_test.cpp
     tests/sim/tile_memory_test.cpp
     tests/sim/timed_exchange_test.cpp

@@ -17,10 +17,9 @@ namespace ipu_sim {
 class FaultySram final : public SramFault {
   public:
     FaultySram(std::uint16_t tile, FaultInjector& faults, BlockArena& cells,
-               std::uint64_t power_on_seed)
-        : tile_(tile), faults_(faults), sound_(cells, power_on_seed, tile) {}
+               std::uint64_t power_on_seed);
 
-    std::uint32_t decode(std::uint32_t address) override;
+    Decoded decode(std::uint32_t address, std::size_t size) override;
     void store(std::uint32_t address, std::span<std::uint8_t> bytes) override;
     void loaded(std::uint32_t address, std::span<const std::uint8_t> bytes) override;
 
@@ -28,6 +27,13 @@ class FaultySram final : public SramFault {
     std::uint16_t tile_;
     FaultInjector& faults_;
     TileMemory sound_;
+    // The decoder's fault when it reaches this tile. A stuck or flipped address
+    // bit acts on each bit on its own, so the fault makes (address & keep) ^ set
+    // of an address, with keep and set worked out once from what it makes of all
+    // zeros and of all ones.
+    const FaultSpec* decoder_ = nullptr;
+    std::uint32_t keep_ = ~0u;
+    std::uint32_t set_ = 0;
 };
 
 // One FaultySram per tile the configured fault can reach (none when the fault is

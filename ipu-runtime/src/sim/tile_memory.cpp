@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <optional>
 
 #include "ipu_scenario/scenario_generator.hpp"
 
@@ -28,6 +29,32 @@ void for_each_word(std::uint32_t address, std::size_t size, Visit visit) {
         offset += length;
     }
 }
+
+// Passes [address, address + size) through the decoder and calls
+// visit(decoded, offset, length) for each run of it that lands in one piece:
+// decoded is where the run lands in the SRAM, or nullopt for a run that lands
+// beyond it.
+template <typename Visit>
+void for_each_decoded_run(SramFault& fault, std::uint32_t address, std::size_t size, Visit visit) {
+    std::size_t done = 0;
+    while (done < size) {
+        const auto [to, length] =
+            fault.decode(static_cast<std::uint32_t>(address + done), size - done);
+        const std::size_t inside = to >= c600_tile_sram_bytes
+                                       ? 0
+                                       : std::min<std::size_t>(length, c600_tile_sram_bytes - to);
+        if (inside > 0) {
+            visit(std::optional(to), done, inside);
+        }
+        if (inside < length) {
+            visit(std::optional<std::uint32_t>(), done + inside, length - inside);
+        }
+        done += length;
+    }
+}
+
+// A faulty access is taken in pieces of this many bytes, aligned in the SRAM.
+constexpr std::size_t faulty_piece_bytes = 4096;
 
 // What every block that holds nothing but zeros points to; never written, since
 // cells_of gives such a block cells of its own first.
@@ -135,17 +162,17 @@ void TileMemory::read(std::uint32_t address, std::span<std::uint8_t> out) const 
         raw_read(address, out);
         return;
     }
-    for_each_word(
-        address, out.size(), [&](std::uint32_t at, std::size_t offset, std::size_t length) {
-            const std::uint32_t decoded = fault_->decode(at);
+    for_each_decoded_run(
+        *fault_, address, out.size(),
+        [&](std::optional<std::uint32_t> decoded, std::size_t offset, std::size_t length) {
             const std::span<std::uint8_t> part = out.subspan(offset, length);
-            if (decoded >= c600_tile_sram_bytes || length > c600_tile_sram_bytes - decoded) {
-                std::fill(part.begin(), part.end(), std::uint8_t{0xFF});
+            if (decoded) {
+                raw_read(*decoded, part);
             } else {
-                raw_read(decoded, part);
+                std::fill(part.begin(), part.end(), std::uint8_t{0xFF});
             }
-            fault_->loaded(at, part);
         });
+    fault_->loaded(address, out);
 }
 
 void TileMemory::write(std::uint32_t address, std::span<const std::uint8_t> data) {
@@ -153,18 +180,24 @@ void TileMemory::write(std::uint32_t address, std::span<const std::uint8_t> data
         raw_write(address, data);
         return;
     }
-    for_each_word(
-        address, data.size(), [&](std::uint32_t at, std::size_t offset, std::size_t length) {
-            std::array<std::uint8_t, 4> word{};
-            const std::span<std::uint8_t> part(word.data(), length);
-            const auto piece = data.subspan(offset, length);
-            std::copy(piece.begin(), piece.end(), part.begin());
-            fault_->store(at, part);
-            const std::uint32_t decoded = fault_->decode(at);
-            if (decoded < c600_tile_sram_bytes && length <= c600_tile_sram_bytes - decoded) {
-                raw_write(decoded, part);
-            }
-        });
+    std::array<std::uint8_t, faulty_piece_bytes> stored{};
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const auto at = static_cast<std::uint32_t>(address + done);
+        const std::size_t length =
+            std::min(faulty_piece_bytes - at % faulty_piece_bytes, data.size() - done);
+        const std::span<std::uint8_t> piece(stored.data(), length);
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), length, piece.begin());
+        fault_->store(at, piece);
+        for_each_decoded_run(
+            *fault_, at, length,
+            [&](std::optional<std::uint32_t> decoded, std::size_t offset, std::size_t run_length) {
+                if (decoded) {
+                    raw_write(*decoded, piece.subspan(offset, run_length));
+                }
+            });
+        done += length;
+    }
 }
 
 }  // namespace ipu_sim

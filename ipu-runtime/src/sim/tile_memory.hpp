@@ -21,21 +21,27 @@ void power_on_bytes(std::uint64_t seed, std::uint32_t memory, std::uint32_t addr
                     std::span<std::uint8_t> out);
 
 // A faulty SRAM: how its address decoder maps each access to a 32-bit word, and
-// what its cells keep of the bytes stored there. Every access is split at word
-// boundaries, and each piece passes the fault.
+// what its cells keep of the bytes stored there. The fault acts on each aligned
+// 32-bit word of an access (or the piece of one at either end) on its own.
 class SramFault {
   public:
     virtual ~SramFault() = default;
 
-    // The address the decoder selects for an access at `address`; it may lie
-    // beyond the SRAM, where writes are lost and reads return 0xFF.
-    virtual std::uint32_t decode(std::uint32_t address) = 0;
+    // Where the decoder sends the start of an access of `size` bytes (>= 1) at
+    // `address`: bytes [address, address + length) land at [to, to + length), for
+    // a length of at least the first word's piece and at most `size`. What lands
+    // beyond the SRAM is lost to writes and reads back as 0xFF.
+    struct Decoded {
+        std::uint32_t to;
+        std::size_t length;
+    };
+    virtual Decoded decode(std::uint32_t address, std::size_t size) = 0;
 
-    // Applies the cells' fault to `bytes`, which a write of the requested address
-    // `address` is about to store.
+    // Applies the cells' fault to `bytes`, which a write at `address` is about to
+    // store, word by word.
     virtual void store(std::uint32_t address, std::span<std::uint8_t> bytes) = 0;
 
-    // Told what a read of the requested address `address` returned.
+    // Told what a read at `address` returned.
     virtual void loaded(std::uint32_t address, std::span<const std::uint8_t> bytes) = 0;
 };
 
@@ -43,8 +49,9 @@ class SramFault {
 // power-on bytes; the cells are allocated on the first write. Callers check ranges:
 // every access must lie within [0, c600_tile_sram_bytes) (asserted, not reported).
 //
-// With a fault attached, every access goes word by word through it: the sound
-// cells behind the decoder are what raw_read and raw_write see.
+// With a fault attached, every access passes it: each word through the decoder,
+// the bytes of a write through the cells' fault. The cells behind the decoder are
+// what raw_read and raw_write see.
 class TileMemory {
   public:
     // The unit in which cells are allocated.

@@ -9,6 +9,7 @@
 #include "ipu_exchange/c600_sram.hpp"
 #include "ipu_exchange/disjoint_ranges.hpp"
 #include "ipu_exchange/topology.hpp"
+#include "ipu_try/try.hpp"
 #include "overwrite_order.hpp"
 
 namespace ipu_exchange {
@@ -172,13 +173,9 @@ std::uint32_t exchange_send_cycles(std::uint32_t length) {
 std::expected<ExchangeSchedule, ExchangeError> ExchangeSchedule::compile(
     std::vector<ExchangeTransfer> transfers) {
     for (const ExchangeTransfer& transfer : transfers) {
-        if (auto ok = check_transfer(transfer); !ok) {
-            return std::unexpected(ok.error());
-        }
+        IPU_TRY(check_transfer(transfer));
     }
-    if (auto ok = check_receiver_overlaps(transfers); !ok) {
-        return std::unexpected(ok.error());
-    }
+    IPU_TRY(check_receiver_overlaps(transfers));
     const std::vector<OverwriteOrder> orders = overwrite_orders(transfers);
     const auto starts = assign_starts(transfers, orders);
     if (!starts) {

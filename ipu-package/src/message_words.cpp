@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ipu_try/try.hpp"
 #include "stream_framing.hpp"
 
 namespace ipu_package {
@@ -67,9 +68,7 @@ template <typename Source>
 std::expected<std::vector<std::uint64_t>, CapnpError> read_segment_sizes(Source& input) {
     std::byte head[kWordBytes];  // the segment count, then the size of segment 0
     auto head_read = read_fully(input, head);
-    if (!head_read) {
-        return std::unexpected(head_read.error());
-    }
+    IPU_TRY(head_read);
     if (*head_read == 0) {
         return std::unexpected(failure("input ended before a message began"));
     }
@@ -85,9 +84,7 @@ std::expected<std::vector<std::uint64_t>, CapnpError> read_segment_sizes(Source&
     std::byte rest[kSegmentLimit * 4];  // the other sizes and the zero fill
     const std::size_t rest_bytes = segment_table_bytes(segment_count) - kWordBytes;
     auto rest_read = read_fully(input, std::span(rest, rest_bytes));
-    if (!rest_read) {
-        return std::unexpected(rest_read.error());
-    }
+    IPU_TRY(rest_read);
     if (*rest_read < rest_bytes) {
         return std::unexpected(failure("input ended inside the segment table"));
     }
@@ -115,9 +112,7 @@ std::expected<void, CapnpError> read_segment_data(InputStream& input, std::uint6
         }
         auto count = read_fully(
             input, std::span(buffer.bytes() + filled, static_cast<std::size_t>(capacity - filled)));
-        if (!count) {
-            return std::unexpected(count.error());
-        }
+        IPU_TRY(count);
         filled += *count;
         if (filled == total_bytes) {
             return {};
@@ -172,9 +167,7 @@ std::expected<MessageWords, CapnpError> read_message_words(InputStream& input) {
 std::expected<MessageWords, CapnpError> map_message_words(InputStream& input, MappedBytes mapped) {
     MappedCursor cursor(mapped.bytes());
     auto sizes = read_segment_sizes(cursor);
-    if (!sizes) {
-        return std::unexpected(sizes.error());
-    }
+    IPU_TRY(sizes);
     const std::uint64_t total_bytes = total_words(*sizes) * kWordBytes;
     if (cursor.rest().size() < total_bytes) {
         return std::unexpected(failure("input ended inside the message's segments"));
@@ -190,14 +183,9 @@ std::expected<MessageWords, CapnpError> map_message_words(InputStream& input, Ma
 
 std::expected<MessageWords, CapnpError> copy_message_words(InputStream& input) {
     auto sizes = read_segment_sizes(input);
-    if (!sizes) {
-        return std::unexpected(sizes.error());
-    }
+    IPU_TRY(sizes);
     MessageWords words;
-    if (auto read = read_segment_data(input, total_words(*sizes) * kWordBytes, words.buffer_);
-        !read) {
-        return std::unexpected(read.error());
-    }
+    IPU_TRY(read_segment_data(input, total_words(*sizes) * kWordBytes, words.buffer_));
     words.point_segments_at(words.buffer_.words(), *sizes);
     return words;
 }

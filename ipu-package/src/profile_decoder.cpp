@@ -9,6 +9,7 @@
 #include "ipu_package/profile.capnp.h"
 #include "ipu_package/profile_report.hpp"
 #include "ipu_package/reader_options.hpp"
+#include "ipu_try/try.hpp"
 #include "message_words.hpp"
 #include "utf8.hpp"
 #include "utf8_fault_place.hpp"
@@ -58,13 +59,9 @@ template <typename Sink>
 Decoded check_metadata(capnp::List<schema::MetadataEntry>::Reader entries, Sink& sink) {
     for (const auto entry : entries) {
         const auto name = check_text(entry.getName());
-        if (!name) {
-            return std::unexpected(name.error());
-        }
+        IPU_TRY(name);
         const auto value = check_text(entry.getValue());
-        if (!value) {
-            return std::unexpected(value.error());
-        }
+        IPU_TRY(value);
         sink.metadata_entry(*name, *value);
     }
     return {};
@@ -74,17 +71,11 @@ template <typename Sink>
 Decoded check_sample(schema::CycleSample::Reader sample, Sink& sink) {
     const auto step = sample.getStep();
     const auto operation = check_text(step.getOperation());
-    if (!operation) {
-        return std::unexpected(operation.error());
-    }
+    IPU_TRY(operation);
     const auto kind = check_kind(step.getKind());
-    if (!kind) {
-        return std::unexpected(kind.error());
-    }
+    IPU_TRY(kind);
     const auto kernel = check_text(step.getKernel());
-    if (!kernel) {
-        return std::unexpected(kernel.error());
-    }
+    IPU_TRY(kernel);
     const auto metadata = step.getMetadata();
     sink.begin_sample(CheckedSample{.kind = *kind,
                                     .start_cycle = sample.getStartCycle(),
@@ -240,14 +231,10 @@ std::expected<void, PackageError> check_message(const MessageWords& words,
 std::expected<ProfileReport, PackageError> ProfileReport::read(InputStream input) {
     auto words = read_message_words(input);
     input.close();
-    if (!words) {
-        return std::unexpected(words.error());
-    }
+    IPU_TRY(words);
     ProfileReport report;
     ReportSink sink(report);
-    if (auto decoded = check_message(*words, sink); !decoded) {
-        return std::unexpected(decoded.error());
-    }
+    IPU_TRY(check_message(*words, sink));
     return report;
 }
 

@@ -4,6 +4,7 @@
 
 #include "capnp_failure.hpp"
 #include "ipu_package/reader_options.hpp"
+#include "ipu_try/try.hpp"
 #include "message_words.hpp"
 #include "profile_decoder.hpp"
 
@@ -33,12 +34,8 @@ std::expected<ProfileView, PackageError> ProfileView::open(InputStream input,
                                                            ProfileVisitor& visitor) {
     auto words = read_message_words(input);
     input.close();
-    if (!words) {
-        return std::unexpected(words.error());
-    }
-    if (auto checked = check_message(*words, visitor); !checked) {
-        return std::unexpected(checked.error());
-    }
+    IPU_TRY(words);
+    IPU_TRY(check_message(*words, visitor));
     ProfileView view;
     view.words_ = std::make_unique<MessageWords>(std::move(*words));
     try {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "capnp_failure.hpp"
+#include "ipu_try/try.hpp"
 #include "profile_builder.hpp"
 #include "stream_framing.hpp"
 
@@ -43,13 +44,9 @@ std::expected<void, PackageError> emit_profile(const ProfileReport& report,
         return std::unexpected(current_capnp_failure());
     }
     const auto segments = message.getSegmentsForOutput();
-    if (auto written = sink(std::string_view(segment_table(segments))); !written) {
-        return std::unexpected(written.error());
-    }
+    IPU_TRY(sink(std::string_view(segment_table(segments))));
     for (const auto& segment : segments) {
-        if (auto written = sink(bytes_of(segment)); !written) {
-            return std::unexpected(written.error());
-        }
+        IPU_TRY(sink(bytes_of(segment)));
     }
     return {};
 }
@@ -69,9 +66,7 @@ std::expected<std::string, PackageError> encode_profile(const ProfileReport& rep
         encoded += bytes;
         return std::expected<void, IoError>{};
     });
-    if (!emitted) {
-        return std::unexpected(emitted.error());
-    }
+    IPU_TRY(emitted);
     return encoded;
 }
 

@@ -9,7 +9,7 @@ add_library(ipu_card
   src/card/host_route.cpp
 )
 target_include_directories(ipu_card PUBLIC include/card)
-target_link_libraries(ipu_card PUBLIC ipu_exchange ipu_settings)
+target_link_libraries(ipu_card PUBLIC ipu_exchange ipu_settings PRIVATE ipu_try)
 quillmesh_warnings(ipu_card)
 
 # A suite-only build stops here; the rest is the interface's tests.

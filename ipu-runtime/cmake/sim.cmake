@@ -30,7 +30,7 @@ add_library(ipu_sim_driver OBJECT src/sim_driver/driver_settings.cpp src/sim_dri
 target_include_directories(ipu_sim_driver PUBLIC include/sim_driver)
 target_link_libraries(ipu_sim_driver
   PUBLIC ipu_card ipu_settings ipu_sim
-  PRIVATE ipu_runner_contract)
+  PRIVATE ipu_runner_contract ipu_try)
 quillmesh_warnings(ipu_sim_driver)
 
 # A suite-only build stops here; the rest is the device's and the driver's tests,

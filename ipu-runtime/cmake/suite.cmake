@@ -18,7 +18,7 @@ add_library(hardware_suite STATIC
 )
 target_include_directories(hardware_suite PUBLIC src/suite)
 target_link_libraries(hardware_suite PUBLIC ipu_exchange ipu_package ipu_runner_contract ipu_scenario GTest::gtest Threads::Threads
-  PRIVATE ipu_text)
+  PRIVATE ipu_text ipu_try)
 quillmesh_warnings(hardware_suite)
 
 # hardware_suite_executable(NAME RUNNER_DIR LOCK_FILE) builds a suite executable

@@ -81,7 +81,7 @@ add_library(ipu_runner
   src/runners/common/tile_reports.cpp
 )
 target_include_directories(ipu_runner PUBLIC include/runners/common)
-target_link_libraries(ipu_runner PUBLIC ipu_card ipu_exchange ipu_runner_contract ipu_settings
+target_link_libraries(ipu_runner PUBLIC ipu_card ipu_exchange ipu_runner_contract ipu_settings ipu_try
   PRIVATE ipu_text)
 quillmesh_warnings(ipu_runner)
 

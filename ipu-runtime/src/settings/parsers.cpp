@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ipu_exchange/topology.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_settings {
 namespace {
@@ -89,9 +90,7 @@ std::expected<std::size_t, std::string> parse_choice(std::string_view text,
 
 std::expected<std::uint16_t, std::string> parse_tile(std::string_view text) {
     const auto tile = parse_decimal(text, last_tile);
-    if (!tile) {
-        return std::unexpected(tile.error());
-    }
+    IPU_TRY(tile);
     return static_cast<std::uint16_t>(*tile);
 }
 

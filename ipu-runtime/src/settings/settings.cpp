@@ -4,6 +4,7 @@
 
 #include "ipu_settings/parsers.hpp"
 #include "ipu_text/debug_text.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_settings {
 namespace {
@@ -70,9 +71,7 @@ Setting<std::optional<std::size_t>> choice_setting(const std::string& name,
 
 Setting<bool> switch_setting(const std::string& name) {
     const auto on = read_and_parse(name, parse_switch);
-    if (!on) {
-        return std::unexpected(on.error());
-    }
+    IPU_TRY(on);
     return on->value_or(false);
 }
 

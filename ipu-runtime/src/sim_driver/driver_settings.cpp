@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ipu_runner_contract/names.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_sim_driver {
 
@@ -24,13 +25,9 @@ constexpr std::uint64_t any_u64 = std::numeric_limits<std::uint64_t>::max();
 Setting<ipu_sim::HostWriteJitter> host_write_jitter_setting() {
     const auto max_us =
         ipu_settings::decimal_setting(contract::host_write_jitter_max_us, max_host_write_jitter_us);
-    if (!max_us) {
-        return std::unexpected(max_us.error());
-    }
+    IPU_TRY(max_us);
     const auto seed = ipu_settings::number_setting(contract::host_write_jitter_seed, any_u64);
-    if (!seed) {
-        return std::unexpected(seed.error());
-    }
+    IPU_TRY(seed);
     return ipu_sim::HostWriteJitter{
         .max_us = static_cast<std::uint32_t>(max_us->value_or(0)),
         .seed = seed->value_or(ipu_sim::default_host_write_jitter_seed),
@@ -56,9 +53,7 @@ Setting<std::optional<ipu_sim::FaultSpec>> fault_setting() {
 
 Setting<std::uint64_t> power_on_seed_setting() {
     const auto seed = ipu_settings::number_setting(contract::sim_power_on_seed, any_u64);
-    if (!seed) {
-        return std::unexpected(seed.error());
-    }
+    IPU_TRY(seed);
     if (*seed) {
         return **seed;
     }
@@ -100,17 +95,11 @@ ipu_sim::FaultSink activation_sink() {
 
 Setting<ipu_sim::DeviceConfig> simulated_card_config() {
     const auto jitter = host_write_jitter_setting();
-    if (!jitter) {
-        return std::unexpected(jitter.error());
-    }
+    IPU_TRY(jitter);
     const auto fault = fault_setting();
-    if (!fault) {
-        return std::unexpected(fault.error());
-    }
+    IPU_TRY(fault);
     const auto power_on_seed = power_on_seed_setting();
-    if (!power_on_seed) {
-        return std::unexpected(power_on_seed.error());
-    }
+    IPU_TRY(power_on_seed);
     return ipu_sim::DeviceConfig{
         .jitter = *jitter,
         .fault = *fault,

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "ipu_try/try.hpp"
+
 namespace hardware_suite {
 namespace {
 
@@ -147,9 +149,7 @@ std::expected<RunnerEnd, int> start_and_wait(const RunnerCommand& command, int d
         }
     }
     const auto status = reap(pid);
-    if (!status) {
-        return std::unexpected(status.error());
-    }
+    IPU_TRY(status);
     end.wait_status = *status;
     return end;
 }

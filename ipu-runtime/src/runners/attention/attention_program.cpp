@@ -5,6 +5,7 @@
 
 #include "flash_attention.hpp"
 #include "ipu_runner/physical_tile.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_attention {
 namespace {
@@ -30,9 +31,7 @@ std::expected<ipu_card::Superstep, ipu_exchange::ExchangeError> share_keys_and_v
         }
     }
     auto schedule = ipu_exchange::ExchangeSchedule::compile(std::move(transfers));
-    if (!schedule) {
-        return std::unexpected(schedule.error());
-    }
+    IPU_TRY(schedule);
     return ipu_card::Superstep{"share keys and values", {}, std::move(*schedule), {}};
 }
 
@@ -82,9 +81,7 @@ ipu_card::Superstep attend(const AttentionPlan& plan, ipu_card::HostBufferId out
 std::expected<ipu_card::Program, ipu_exchange::ExchangeError> build_attention_program(
     const AttentionPlan& plan, ipu_card::HostBufferId output) {
     auto share = share_keys_and_values(plan);
-    if (!share) {
-        return std::unexpected(share.error());
-    }
+    IPU_TRY(share);
     ipu_card::Program program;
     program.supersteps.push_back(std::move(*share));
     program.supersteps.push_back(attend(plan, output));

@@ -12,6 +12,7 @@
 #include "ipu_runner/tile_place.hpp"
 #include "ipu_runner/tile_reports.hpp"
 #include "ipu_text/hex_text.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_runner {
 namespace {
@@ -155,9 +156,7 @@ DeviceStep CheckedRun::establish(ipu_card::Card& card) const {
         return {};
     }
     const auto ran = run_program(card, {{std::move(step)}}, "the background fill");
-    if (!ran) {
-        return std::unexpected(ran.error());
-    }
+    IPU_TRY(ran);
     return {};
 }
 
@@ -168,9 +167,7 @@ std::expected<std::size_t, RunnerFailure> CheckedRun::check_landed(
     std::size_t checked = 0;
     for (const TileExpectation& input : inputs) {
         auto bytes = read_tile(card, input.tile, input.address, input.bytes);
-        if (!bytes) {
-            return std::unexpected(bytes.error());
-        }
+        IPU_TRY(bytes);
         read.add(input.check, input.tile, input.address, input.bytes, std::move(*bytes));
         checked += input.bytes.size();
     }
@@ -187,9 +184,7 @@ std::expected<std::size_t, RunnerFailure> CheckedRun::verify(
     read.reserve(expectations_.size());
     for (const TileExpectation& expectation : expectations_) {
         auto bytes = read_tile(card, expectation.tile, expectation.address, expectation.bytes);
-        if (!bytes) {
-            return std::unexpected(bytes.error());
-        }
+        IPU_TRY(bytes);
         read.add(expectation.check, expectation.tile, expectation.address, expectation.bytes,
                  std::move(*bytes));
     }
@@ -197,9 +192,7 @@ std::expected<std::size_t, RunnerFailure> CheckedRun::verify(
         return std::unexpected(*first_difference(
             read.ranges, images_of(expectations_, layouts_, read), card, &program));
     }
-    if (auto background = verify_background(card); !background) {
-        return std::unexpected(std::move(background.error()));
-    }
+    IPU_TRY(verify_background(card));
     return checked_bytes();
 }
 
@@ -219,9 +212,7 @@ DeviceStep CheckedRun::verify_background(ipu_card::Card& card) const {
     }
     const auto reports =
         gather_reports(card, std::move(checks), "check the background", "the background check");
-    if (!reports) {
-        return std::unexpected(reports.error());
-    }
+    IPU_TRY(reports);
     const auto report_of = [&](std::size_t i) {
         return std::span(*reports).subspan(i * report_bytes, report_bytes);
     };
@@ -259,24 +250,14 @@ std::expected<RunTotals, RunnerFailure> run_checked_program(ipu_card::Card& card
                                                             std::span<const TileExpectation> inputs,
                                                             const ipu_card::Program& program,
                                                             std::string_view what) {
-    if (auto established = run.establish(card); !established) {
-        return std::unexpected(std::move(established.error()));
-    }
-    if (auto written = write_tiles(card, inputs); !written) {
-        return std::unexpected(std::move(written.error()));
-    }
+    IPU_TRY(run.establish(card));
+    IPU_TRY(write_tiles(card, inputs));
     card.fence();
-    if (const auto landed = run.check_landed(card, inputs); !landed) {
-        return std::unexpected(landed.error());
-    }
+    IPU_TRY(run.check_landed(card, inputs));
     const auto cycles = run_program(card, program, what);
-    if (!cycles) {
-        return std::unexpected(cycles.error());
-    }
+    IPU_TRY(cycles);
     const auto checked = run.verify(card, program);
-    if (!checked) {
-        return std::unexpected(checked.error());
-    }
+    IPU_TRY(checked);
     return RunTotals{*checked, cycles->end_cycle - cycles->start_cycle};
 }
 

@@ -13,6 +13,7 @@
 #include "ipu_runner/tile_place.hpp"
 #include "ipu_runner/tile_reports.hpp"
 #include "ipu_text/hex_text.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_runner {
 namespace {
@@ -212,9 +213,7 @@ DeviceStep march_sram(ipu_card::Card& card, std::span<const std::uint16_t> tiles
     }
     const auto reports =
         gather_reports(card, std::move(marches), "march the SRAM", "the SRAM march");
-    if (!reports) {
-        return std::unexpected(reports.error());
-    }
+    IPU_TRY(reports);
     std::vector<std::size_t> wrong;
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         const MarchReport report =

@@ -5,6 +5,7 @@
 #include "ipu_runner/program_timeline.hpp"
 #include "ipu_runner/tile_place.hpp"
 #include "ipu_text/hex_text.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_runner {
 namespace {
@@ -49,12 +50,8 @@ std::expected<ipu_card::RunCycles, RunnerFailure> run_program(ipu_card::Card& ca
     if (!ran) {
         return std::unexpected(RunnerFailure::device("running " + std::string(what), ran.error()));
     }
-    if (auto accounted = check_cycle_accounts(card); !accounted) {
-        return std::unexpected(std::move(accounted.error()));
-    }
-    if (auto timed = check_timeline(card, program, *ran); !timed) {
-        return std::unexpected(std::move(timed.error()));
-    }
+    IPU_TRY(check_cycle_accounts(card));
+    IPU_TRY(check_timeline(card, program, *ran));
     return *ran;
 }
 

@@ -3,6 +3,7 @@
 #include "ipu_runner/background.hpp"
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_runner/tile_io.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_runner {
 
@@ -19,9 +20,7 @@ std::expected<std::vector<std::uint8_t>, RunnerFailure> gather_reports(
                                    static_cast<std::uint32_t>(i * report_bytes)});
         step.compute.push_back(std::move(work[i].codelet));
     }
-    if (const auto ran = run_program(card, {{std::move(step)}}, what); !ran) {
-        return std::unexpected(ran.error());
-    }
+    IPU_TRY(run_program(card, {{std::move(step)}}, what));
     const std::span<const std::uint8_t> reports = card.host_buffer(buffer);
     if (reports.size() != buffer_bytes) {
         return std::unexpected(

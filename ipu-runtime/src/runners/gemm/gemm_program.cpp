@@ -5,6 +5,7 @@
 
 #include "gemm_kernels.hpp"
 #include "ipu_runner/physical_tile.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_gemm {
 namespace {
@@ -51,9 +52,7 @@ std::expected<ipu_card::Superstep, ExchangeError> distribute_operands(const Gemm
         }
     }
     auto schedule = ipu_exchange::ExchangeSchedule::compile(std::move(transfers));
-    if (!schedule) {
-        return std::unexpected(schedule.error());
-    }
+    IPU_TRY(schedule);
     return ipu_card::Superstep{"distribute operands", {}, std::move(*schedule), {}};
 }
 
@@ -96,9 +95,7 @@ std::expected<ipu_card::Superstep, ExchangeError> block_products(const GemmPlan&
         }
     }
     auto schedule = ipu_exchange::ExchangeSchedule::compile(std::move(transfers));
-    if (!schedule) {
-        return std::unexpected(schedule.error());
-    }
+    IPU_TRY(schedule);
     step.exchange = std::move(*schedule);
     return step;
 }
@@ -143,13 +140,9 @@ std::expected<ipu_card::Program, ExchangeError> build_gemm_program(const GemmPla
                                                                    ipu_card::HostBufferId results) {
     const ProductTiles tile(plan);
     auto distribute = distribute_operands(plan, tile);
-    if (!distribute) {
-        return std::unexpected(distribute.error());
-    }
+    IPU_TRY(distribute);
     auto products = block_products(plan, tile);
-    if (!products) {
-        return std::unexpected(products.error());
-    }
+    IPU_TRY(products);
     ipu_card::Program program;
     program.supersteps.push_back(std::move(*distribute));
     program.supersteps.push_back(std::move(*products));

@@ -4,6 +4,7 @@
 
 #include "ipu_runner_contract/names.hpp"
 #include "ipu_settings/parsers.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_gemm {
 namespace {
@@ -19,9 +20,7 @@ constexpr std::uint64_t largest_dimension = 1024;
 Setting<GemmPlan> plan_setting() {
     const auto dimension =
         ipu_settings::decimal_setting(contract::gemm_dimension, largest_dimension);
-    if (!dimension) {
-        return std::unexpected(dimension.error());
-    }
+    IPU_TRY(dimension);
     auto plan = plan_gemm(static_cast<std::uint32_t>(dimension->value_or(default_dimension)));
     if (!plan) {
         return std::unexpected(
@@ -78,17 +77,11 @@ std::expected<BlockCoordinate, std::string> parse_block_coordinate(std::string_v
 
 Setting<GemmSettings> gemm_settings_from_environment() {
     const auto plan = plan_setting();
-    if (!plan) {
-        return std::unexpected(plan.error());
-    }
+    IPU_TRY(plan);
     auto block = block_setting(*plan);
-    if (!block) {
-        return std::unexpected(block.error());
-    }
+    IPU_TRY(block);
     auto profile = profile_setting();
-    if (!profile) {
-        return std::unexpected(profile.error());
-    }
+    IPU_TRY(profile);
     return GemmSettings{*plan, *block, std::move(*profile)};
 }
 

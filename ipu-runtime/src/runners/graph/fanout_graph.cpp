@@ -1,6 +1,7 @@
 #include "graph_catalogue.hpp"
 #include "graph_support.hpp"
 #include "ipu_runner/pattern_codelet.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_graph_runner {
 namespace {
@@ -24,9 +25,7 @@ GraphBuild fanout_graph() {
         }
     }
     auto exchange = ipu_exchange::ExchangeSchedule::compile({std::move(multicast)});
-    if (!exchange) {
-        return std::unexpected(exchange.error());
-    }
+    IPU_TRY(exchange);
 
     GraphPlan plan;
     plan.description = "multicast of " + std::to_string(block_bytes) + " bytes from tile " +

@@ -3,6 +3,7 @@
 #include "graph_settings.hpp"
 #include "ipu_runner/on_card.hpp"
 #include "ipu_runner/sram_march.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_graph_runner {
 
@@ -14,9 +15,7 @@ std::expected<ipu_runner::RunTotals, ipu_runner::RunnerFailure> run_graph(const 
     if (!totals || plan.marched_tiles.empty()) {
         return totals;
     }
-    if (auto marched = ipu_runner::march_sram(card, plan.marched_tiles); !marched) {
-        return std::unexpected(std::move(marched.error()));
-    }
+    IPU_TRY(ipu_runner::march_sram(card, plan.marched_tiles));
     return totals;
 }
 
@@ -47,9 +46,7 @@ ipu_runner::RunnerOutcome run_graphs(std::span<const GraphEntry> graphs, ipu_car
 
 ipu_runner::RunnerOutcome run_hardware_e2e() {
     const auto selection = read_graph_selection();
-    if (!selection) {
-        return std::unexpected(selection.error());
-    }
+    IPU_TRY(selection);
     return ipu_runner::on_card([&](ipu_card::Card& card) { return run_graphs(*selection, card); });
 }
 

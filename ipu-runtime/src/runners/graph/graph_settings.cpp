@@ -1,6 +1,7 @@
 #include "graph_settings.hpp"
 
 #include "ipu_runner_contract/names.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_graph_runner {
 
@@ -13,9 +14,7 @@ ipu_settings::Setting<std::vector<GraphEntry>> read_graph_selection() {
         names.push_back(graph.name);
     }
     const auto chosen = ipu_settings::choice_setting(contract::graph_test, names, "graph");
-    if (!chosen) {
-        return std::unexpected(chosen.error());
-    }
+    IPU_TRY(chosen);
     if (!chosen->has_value()) {
         return std::vector<GraphEntry>(catalogue.begin(), catalogue.end());
     }

@@ -1,6 +1,7 @@
 #include "graph_catalogue.hpp"
 #include "graph_support.hpp"
 #include "ipu_runner/pattern_codelet.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_graph_runner {
 namespace {
@@ -75,9 +76,7 @@ GraphBuild multicast_graph() {
                                      block_of(mg.forwarder())});
     }
     auto exchange = ipu_exchange::ExchangeSchedule::compile(std::move(transfers));
-    if (!exchange) {
-        return std::unexpected(exchange.error());
-    }
+    IPU_TRY(exchange);
     step.exchange = std::move(*exchange);
     plan.program.supersteps.push_back(std::move(step));
     return plan;

@@ -1,6 +1,7 @@
 #include "graph_catalogue.hpp"
 #include "graph_support.hpp"
 #include "ipu_runner/pattern_codelet.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_graph_runner {
 namespace {
@@ -27,9 +28,7 @@ GraphBuild permutation_graph() {
             ipu_runner::pattern_codelet(tile, {block_stream, tile}, {send_address, block_bytes}));
     }
     auto exchange = permutation_exchange(permutation, send_address, block_bytes, receive_address);
-    if (!exchange) {
-        return std::unexpected(exchange.error());
-    }
+    IPU_TRY(exchange);
     step.exchange = std::move(*exchange);
     plan.program.supersteps.push_back(std::move(step));
     for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {

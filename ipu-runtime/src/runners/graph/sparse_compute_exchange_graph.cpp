@@ -1,6 +1,7 @@
 #include "graph_catalogue.hpp"
 #include "graph_support.hpp"
 #include "ipu_runner/pattern_codelet.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_graph_runner {
 namespace {
@@ -76,9 +77,7 @@ GraphBuild sparse_compute_exchange_graph() {
         }
     }
     auto exchange = permutation_exchange(permutation, send_address, block_bytes, receive_address);
-    if (!exchange) {
-        return std::unexpected(exchange.error());
-    }
+    IPU_TRY(exchange);
     compute_then_exchange.exchange = std::move(*exchange);
     plan.program.supersteps.push_back(std::move(init));
     plan.program.supersteps.push_back(std::move(compute_then_exchange));

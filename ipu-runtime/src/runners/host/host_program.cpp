@@ -5,6 +5,7 @@
 #include "host_reference.hpp"
 #include "ipu_runner/pattern_codelet.hpp"
 #include "ipu_runner/physical_tile.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_host_runner {
 namespace {
@@ -88,9 +89,7 @@ std::expected<ipu_card::Program, ipu_exchange::ExchangeError> build_host_program
     }
     if (s.path != HostPath::direct) {
         auto relay = ipu_exchange::ExchangeSchedule::compile(relay_transfers(scenario));
-        if (!relay) {
-            return std::unexpected(relay.error());
-        }
+        IPU_TRY(relay);
         first.exchange = std::move(*relay);
     } else {
         first.operation = "initialize";

@@ -7,6 +7,7 @@
 #include "ipu_runner/checked_run.hpp"
 #include "ipu_runner/on_card.hpp"
 #include "ipu_text/hex_text.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_host_runner {
 namespace {
@@ -83,9 +84,7 @@ std::string describe(const HostScenario& scenario) {
 
 ipu_runner::RunnerOutcome run_host_scenario(const HostScenario& scenario, ipu_card::Card& card) {
     const ipu_runner::CheckedRun run(final_expectations(scenario));
-    if (auto written = write_inputs(scenario, run, card); !written) {
-        return std::unexpected(std::move(written.error()));
-    }
+    IPU_TRY(write_inputs(scenario, run, card));
 
     std::optional<ipu_card::HostBufferId> buffer;
     std::uint32_t buffer_bytes = 0;
@@ -102,15 +101,11 @@ ipu_runner::RunnerOutcome run_host_scenario(const HostScenario& scenario, ipu_ca
             RunnerFailure::device("compiling the relay exchange", program.error()));
     }
     if (!program->supersteps.empty()) {
-        if (const auto ran = ipu_runner::run_program(card, *program, "the program"); !ran) {
-            return std::unexpected(ran.error());
-        }
+        IPU_TRY(ipu_runner::run_program(card, *program, "the program"));
     }
 
     auto tiles_checked = run.verify(card, *program);
-    if (!tiles_checked) {
-        return std::unexpected(std::move(tiles_checked.error()));
-    }
+    IPU_TRY(tiles_checked);
     std::size_t checked = *tiles_checked;
     if (buffer) {
         const std::span<const std::uint8_t> actual = card.host_buffer(*buffer);
@@ -118,9 +113,7 @@ ipu_runner::RunnerOutcome run_host_scenario(const HostScenario& scenario, ipu_ca
             return std::unexpected(
                 RunnerFailure(ipu_runner::ExitStatus::failed, "the card lost the host buffer"));
         }
-        if (auto step = check_host_buffer(scenario, actual); !step) {
-            return std::unexpected(std::move(step.error()));
-        }
+        IPU_TRY(check_host_buffer(scenario, actual));
         checked += actual.size();
     }
     return describe(scenario) + ": all " + std::to_string(checked) + " bytes checked matched; " +
@@ -129,9 +122,7 @@ ipu_runner::RunnerOutcome run_host_scenario(const HostScenario& scenario, ipu_ca
 
 ipu_runner::RunnerOutcome run_host_e2e() {
     auto settings = read_host_settings();
-    if (!settings) {
-        return std::unexpected(settings.error());
-    }
+    IPU_TRY(settings);
     const HostScenario scenario = build_host_scenario(std::move(*settings));
     return ipu_runner::on_card(
         [&](ipu_card::Card& card) { return run_host_scenario(scenario, card); });

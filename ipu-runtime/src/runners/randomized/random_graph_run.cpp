@@ -7,6 +7,7 @@
 #include "ipu_runner/on_card.hpp"
 #include "ipu_runner/pattern_codelet.hpp"
 #include "ipu_runner/physical_tile.hpp"
+#include "ipu_try/try.hpp"
 #include "randomized_settings.hpp"
 
 namespace ipu_randomized_runner {
@@ -68,9 +69,7 @@ std::expected<ipu_card::Program, ipu_exchange::ExchangeError> build_random_progr
             transfers.push_back(device_transfer(graph, transfer));
         }
         auto exchange = ipu_exchange::ExchangeSchedule::compile(std::move(transfers));
-        if (!exchange) {
-            return std::unexpected(exchange.error());
-        }
+        IPU_TRY(exchange);
         step.exchange = std::move(*exchange);
         program.supersteps.push_back(std::move(step));
     }
@@ -109,18 +108,14 @@ ipu_runner::RunnerOutcome run_random_graph(const RandomGraph& graph, ipu_card::C
     }
     const auto totals = ipu_runner::run_checked_program(
         card, ipu_runner::CheckedRun(std::move(expectations)), {}, *program, "the random graph");
-    if (!totals) {
-        return std::unexpected(totals.error());
-    }
+    IPU_TRY(totals);
     return describe(graph) + ", " + std::to_string(totals->bytes_checked) + " bytes checked, " +
            std::to_string(totals->cycles) + " cycles";
 }
 
 ipu_runner::RunnerOutcome run_randomized_e2e() {
     const auto seed = read_random_seed();
-    if (!seed) {
-        return std::unexpected(seed.error());
-    }
+    IPU_TRY(seed);
     const RandomGraph graph = generate_random_graph(*seed);
     return ipu_runner::on_card([&](ipu_card::Card& card) { return run_random_graph(graph, card); });
 }

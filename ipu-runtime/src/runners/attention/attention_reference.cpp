@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace ipu_attention {
 namespace {
@@ -13,6 +14,94 @@ constexpr double u = 0x1p-24;
 
 double gamma(double roundings) {
     return roundings * u / (1.0 - roundings * u);
+}
+
+// What every row shares: the keys and values widened, and the error factors of
+// steps 1 and 4 below.
+struct Shared {
+    std::size_t d;
+    std::size_t key_count;
+    double blocks;
+    double root;
+    double dot_gamma;
+    double quotient_gamma;
+    std::vector<double> key;
+    std::vector<double> value;
+};
+
+// One row's scores, the sizes of their dot products' terms, its weights before
+// normalising (then, in the bound, its perturbations) and the mean size of the
+// values under its weights.
+struct RowWork {
+    std::vector<double> scores;
+    std::vector<double> magnitudes;
+    std::vector<double> weights;
+    std::vector<double> mean_size;
+    double max_score = 0.0;
+    double total = 0.0;
+};
+
+// The exact output `out` of the row whose query is `q`.
+void exact_row(const Shared& shared, const double* q, double* out, RowWork& work) {
+    const std::size_t d = shared.d;
+    work.max_score = -std::numeric_limits<double>::infinity();
+    for (std::size_t j = 0; j < shared.key_count; ++j) {
+        const double* k = shared.key.data() + j * d;
+        double dot = 0.0;
+        double magnitude = 0.0;
+        for (std::size_t f = 0; f < d; ++f) {
+            dot += q[f] * k[f];
+            magnitude += std::fabs(q[f] * k[f]);
+        }
+        work.scores[j] = dot / shared.root;
+        work.magnitudes[j] = magnitude / shared.root;
+        work.max_score = std::max(work.max_score, work.scores[j]);
+    }
+    work.total = 0.0;
+    for (std::size_t j = 0; j < shared.key_count; ++j) {
+        work.weights[j] = std::exp(work.scores[j] - work.max_score);
+        work.total += work.weights[j];
+    }
+    std::fill(work.mean_size.begin(), work.mean_size.end(), 0.0);
+    for (std::size_t j = 0; j < shared.key_count; ++j) {
+        const double* v = shared.value.data() + j * d;
+        for (std::size_t f = 0; f < d; ++f) {
+            out[f] += work.weights[j] * v[f];
+            work.mean_size[f] += work.weights[j] * std::fabs(v[f]);
+        }
+    }
+    for (std::size_t f = 0; f < d; ++f) {
+        out[f] /= work.total;
+        work.mean_size[f] /= work.total;
+    }
+}
+
+// The bound on the kernel's error in each feature of the row with exact output
+// `out`, from the work of exact_row.
+void row_bound(const Shared& shared, const double* out, double* bound, RowWork& work) {
+    const std::size_t d = shared.d;
+    // Steps 1 and 2: e^eps_j - 1 per key, folded into its probability.
+    double largest_eps = 0.0;
+    for (std::size_t j = 0; j < shared.key_count; ++j) {
+        const double eps = shared.dot_gamma * work.magnitudes[j] +
+                           gamma(3) * std::fabs(work.scores[j]) +
+                           u * (work.max_score - work.scores[j] + 1.0) + 4.0 * u * shared.blocks;
+        largest_eps = std::max(largest_eps, eps);
+        work.weights[j] = work.weights[j] / work.total * std::expm1(eps);
+    }
+    // Steps 3 and 4.
+    for (std::size_t j = 0; j < shared.key_count; ++j) {
+        const double* v = shared.value.data() + j * d;
+        for (std::size_t f = 0; f < d; ++f) {
+            bound[f] += work.weights[j] * std::fabs(v[f] - out[f]);
+        }
+    }
+    // The largest factor by which step 2 can raise a probability.
+    const double weight_growth = std::exp(2.0 * largest_eps);
+    for (std::size_t f = 0; f < d; ++f) {
+        const double mean_error = std::exp(largest_eps) * bound[f];
+        bound[f] = 1.01 * (mean_error + shared.quotient_gamma * weight_growth * work.mean_size[f]);
+    }
 }
 
 }  // namespace
@@ -68,77 +157,26 @@ ReferenceAttention reference_attention(std::span<const _Float16> query_rows,
     assert(head_dim >= 1 && key_block >= 1 && !keys.empty() && keys.size() == values.size());
     const std::size_t d = head_dim;
     const std::size_t key_count = keys.size() / d;
-    const std::size_t row_count = query_rows.size() / d;
     const double blocks = static_cast<double>((key_count + key_block - 1) / key_block);
-    const double root = std::sqrt(static_cast<double>(d));
-    const double dot_gamma = (1.0 + gamma(3)) * gamma(static_cast<double>(d - 1));
-    const double quotient_gamma = gamma(2.0 * (static_cast<double>(key_count) + blocks) - 2.0);
+    const Shared shared{
+        .d = d,
+        .key_count = key_count,
+        .blocks = blocks,
+        .root = std::sqrt(static_cast<double>(d)),
+        .dot_gamma = (1.0 + gamma(3)) * gamma(static_cast<double>(d - 1)),
+        .quotient_gamma = gamma(2.0 * (static_cast<double>(key_count) + blocks) - 2.0),
+        .key = std::vector<double>(keys.begin(), keys.end()),
+        .value = std::vector<double>(values.begin(), values.end()),
+    };
     const std::vector<double> query(query_rows.begin(), query_rows.end());
-    const std::vector<double> key(keys.begin(), keys.end());
-    const std::vector<double> value(values.begin(), values.end());
-
     ReferenceAttention result{std::vector<double>(query_rows.size()),
                               std::vector<double>(query_rows.size())};
-    std::vector<double> scores(key_count);
-    std::vector<double> magnitudes(key_count);
-    std::vector<double> weights(key_count);
-    std::vector<double> mean_size(d);
-    for (std::size_t row = 0; row < row_count; ++row) {
-        const double* q = query.data() + row * d;
-        double max_score = -std::numeric_limits<double>::infinity();
-        for (std::size_t j = 0; j < key_count; ++j) {
-            const double* k = key.data() + j * d;
-            double dot = 0.0;
-            double magnitude = 0.0;
-            for (std::size_t f = 0; f < d; ++f) {
-                dot += q[f] * k[f];
-                magnitude += std::fabs(q[f] * k[f]);
-            }
-            scores[j] = dot / root;
-            magnitudes[j] = magnitude / root;
-            max_score = std::max(max_score, scores[j]);
-        }
-        double total = 0.0;
-        for (std::size_t j = 0; j < key_count; ++j) {
-            weights[j] = std::exp(scores[j] - max_score);
-            total += weights[j];
-        }
+    RowWork work{std::vector<double>(key_count), std::vector<double>(key_count),
+                 std::vector<double>(key_count), std::vector<double>(d)};
+    for (std::size_t row = 0; row < query_rows.size() / d; ++row) {
         double* out = result.exact.data() + row * d;
-        std::fill(mean_size.begin(), mean_size.end(), 0.0);
-        for (std::size_t j = 0; j < key_count; ++j) {
-            const double* v = value.data() + j * d;
-            for (std::size_t f = 0; f < d; ++f) {
-                out[f] += weights[j] * v[f];
-                mean_size[f] += weights[j] * std::fabs(v[f]);
-            }
-        }
-        for (std::size_t f = 0; f < d; ++f) {
-            out[f] /= total;
-            mean_size[f] /= total;
-        }
-
-        // Steps 1 and 2: e^eps_j - 1 per key, folded into its probability.
-        double largest_eps = 0.0;
-        for (std::size_t j = 0; j < key_count; ++j) {
-            const double eps = dot_gamma * magnitudes[j] + gamma(3) * std::fabs(scores[j]) +
-                               u * (max_score - scores[j] + 1.0) + 4.0 * u * blocks;
-            largest_eps = std::max(largest_eps, eps);
-            weights[j] = weights[j] / total * std::expm1(eps);
-        }
-        // Steps 3 and 4.
-        double* bound = result.bound.data() + row * d;
-        for (std::size_t j = 0; j < key_count; ++j) {
-            const double* v = value.data() + j * d;
-            for (std::size_t f = 0; f < d; ++f) {
-                bound[f] += weights[j] * std::fabs(v[f] - out[f]);
-            }
-        }
-        // The largest factor by which step 2 can raise a probability.
-        const double weight_growth = std::exp(2.0 * largest_eps);
-        for (std::size_t f = 0; f < d; ++f) {
-            const double mean_error = std::exp(largest_eps) * bound[f];
-            bound[f] = 1.01 * (mean_error + quotient_gamma * weight_growth * mean_size[f]);
-        }
+        exact_row(shared, query.data() + row * d, out, work);
+        row_bound(shared, out, result.bound.data() + row * d, work);
     }
     return result;
 }

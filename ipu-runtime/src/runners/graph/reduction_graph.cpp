@@ -3,6 +3,7 @@
 #include "graph_catalogue.hpp"
 #include "graph_support.hpp"
 #include "ipu_runner/pattern_codelet.hpp"
+#include "ipu_try/try.hpp"
 #include "reduction_tree.hpp"
 
 namespace ipu_graph_runner {
@@ -58,6 +59,107 @@ std::expected<ipu_exchange::ExchangeSchedule, ipu_exchange::ExchangeError> level
     return ipu_exchange::ExchangeSchedule::compile(std::move(transfers));
 }
 
+// The first superstep: every tile computes its contribution into its partial.
+ipu_card::Superstep contribution_step() {
+    ipu_card::Superstep step{
+        .operation = "reduce level 0", .compute = {}, .exchange = {}, .host_sends = {}};
+    for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
+        step.compute.push_back(ipu_runner::pattern_codelet(tile, {contribution_stream, tile},
+                                                           {partial_address, partial_bytes}));
+    }
+    return step;
+}
+
+// Superstep `l` after the first: the leaders of tree level l - 1 add what their
+// members staged.
+ipu_card::Superstep sum_step(const std::vector<ReductionGroup>& groups, std::size_t l) {
+    ipu_card::Superstep step{.operation = "reduce level " + std::to_string(l),
+                             .compute = {},
+                             .exchange = {},
+                             .host_sends = {}};
+    for (const ReductionGroup& group : groups) {
+        if (!group.members.empty()) {
+            step.compute.push_back(sum_codelet(group));
+        }
+    }
+    return step;
+}
+
+// What every tile holds as the tree runs, worked out on the host, and when each
+// piece was last written: 2l for the compute phase of superstep l, 2l + 1 for its
+// exchange phase, so that the checks follow the data up the tree.
+class ReductionReference {
+  public:
+    ReductionReference()
+        : partial_(c600_tile_count),
+          staged_(c600_tile_count),
+          summed_at_(c600_tile_count, 0),
+          staged_at_(c600_tile_count) {
+        for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
+            partial_[tile] = contribution(tile);
+        }
+    }
+
+    // Superstep l's compute: the leaders of `groups` add their members' partials.
+    void sum(const std::vector<ReductionGroup>& groups, std::size_t l) {
+        for (const ReductionGroup& group : groups) {
+            if (group.members.empty()) {
+                continue;
+            }
+            summed_at_[group.leader] = 2 * l;
+            for (const std::uint16_t member : group.members) {
+                for (std::uint32_t i = 0; i < words; ++i) {
+                    partial_[group.leader][i] += partial_[member][i];
+                }
+            }
+        }
+    }
+
+    // Superstep l's exchange: the members of `groups` stage their partials in
+    // their leader's slots.
+    void stage(const std::vector<ReductionGroup>& groups, std::size_t l) {
+        for (const ReductionGroup& group : groups) {
+            auto& slots = staged_[group.leader];
+            slots.resize(std::max(slots.size(), group.members.size()));
+            staged_at_[group.leader].resize(slots.size());
+            for (std::size_t slot = 0; slot < group.members.size(); ++slot) {
+                slots[slot] = partial_[group.members[slot]];
+                staged_at_[group.leader][slot] = 2 * l + 1;
+            }
+        }
+    }
+
+    // Every partial and every staging slot the run leaves, in the order the run
+    // wrote them.
+    std::vector<ipu_runner::TileExpectation> expectations() const {
+        std::vector<std::pair<std::size_t, ipu_runner::TileExpectation>> made;
+        for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
+            made.push_back({summed_at_[tile],
+                            {tile == 0 ? "reduced sum" : "partial sum", tile, partial_address,
+                             bytes_of(partial_[tile])}});
+            for (std::size_t slot = 0; slot < staged_[tile].size(); ++slot) {
+                made.push_back(
+                    {staged_at_[tile][slot],
+                     {"staged partial", tile, slot_address(slot), bytes_of(staged_[tile][slot])}});
+            }
+        }
+        std::ranges::stable_sort(made, {},
+                                 &std::pair<std::size_t, ipu_runner::TileExpectation>::first);
+        std::vector<ipu_runner::TileExpectation> in_order;
+        for (auto& [when, expectation] : made) {
+            in_order.push_back(std::move(expectation));
+        }
+        return in_order;
+    }
+
+  private:
+    std::vector<std::vector<std::uint32_t>> partial_;
+    // staged_[t][j]: the words in slot j of tile t's staging area.
+    std::vector<std::vector<std::vector<std::uint32_t>>> staged_;
+    std::vector<std::size_t> summed_at_;
+    std::vector<std::vector<std::size_t>> staged_at_;
+};
+
 }  // namespace
 
 // Every tile computes a vector of 16 words; an 8-way tree of exchange and add
@@ -71,73 +173,21 @@ GraphBuild reduction_graph() {
     plan.description = "sum of " + std::to_string(c600_tile_count) + " vectors of " +
                        std::to_string(words) + " words in " + std::to_string(levels.size()) +
                        " levels of an 8-way tree";
-
-    std::vector<std::vector<std::uint32_t>> expected(c600_tile_count);
-    // staged[t][j]: the words in slot j of tile t's staging area.
-    std::vector<std::vector<std::vector<std::uint32_t>>> staged(c600_tile_count);
-    // When each of those was last written: 2l for the compute phase of level l,
-    // 2l + 1 for its exchange phase. The checks follow the data up the tree.
-    std::vector<std::size_t> summed_at(c600_tile_count, 0);
-    std::vector<std::vector<std::size_t>> staged_at(c600_tile_count);
-    ipu_card::Superstep step{
-        .operation = "reduce level 0", .compute = {}, .exchange = {}, .host_sends = {}};
-    for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
-        step.compute.push_back(ipu_runner::pattern_codelet(tile, {contribution_stream, tile},
-                                                           {partial_address, partial_bytes}));
-        expected[tile] = contribution(tile);
-    }
+    ReductionReference reference;
     for (std::size_t l = 0; l <= levels.size(); ++l) {
+        ipu_card::Superstep step = l == 0 ? contribution_step() : sum_step(levels[l - 1], l);
         if (l > 0) {
-            step = {.operation = "reduce level " + std::to_string(l),
-                    .compute = {},
-                    .exchange = {},
-                    .host_sends = {}};
-            for (const ReductionGroup& group : levels[l - 1]) {
-                if (group.members.empty()) {
-                    continue;
-                }
-                step.compute.push_back(sum_codelet(group));
-                summed_at[group.leader] = 2 * l;
-                for (const std::uint16_t member : group.members) {
-                    for (std::uint32_t i = 0; i < words; ++i) {
-                        expected[group.leader][i] += expected[member][i];
-                    }
-                }
-            }
+            reference.sum(levels[l - 1], l);
         }
         if (l < levels.size()) {
-            for (const ReductionGroup& group : levels[l]) {
-                auto& slots = staged[group.leader];
-                slots.resize(std::max(slots.size(), group.members.size()));
-                staged_at[group.leader].resize(slots.size());
-                for (std::size_t slot = 0; slot < group.members.size(); ++slot) {
-                    slots[slot] = expected[group.members[slot]];
-                    staged_at[group.leader][slot] = 2 * l + 1;
-                }
-            }
+            reference.stage(levels[l], l);
             auto exchange = level_exchange(levels[l]);
-            if (!exchange) {
-                return std::unexpected(exchange.error());
-            }
+            IPU_TRY(exchange);
             step.exchange = std::move(*exchange);
         }
         plan.program.supersteps.push_back(std::move(step));
     }
-    std::vector<std::pair<std::size_t, ipu_runner::TileExpectation>> made;
-    for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
-        made.push_back({summed_at[tile],
-                        {tile == 0 ? "reduced sum" : "partial sum", tile, partial_address,
-                         bytes_of(expected[tile])}});
-        for (std::size_t slot = 0; slot < staged[tile].size(); ++slot) {
-            made.push_back(
-                {staged_at[tile][slot],
-                 {"staged partial", tile, slot_address(slot), bytes_of(staged[tile][slot])}});
-        }
-    }
-    std::ranges::stable_sort(made, {}, &std::pair<std::size_t, ipu_runner::TileExpectation>::first);
-    for (auto& [when, expectation] : made) {
-        plan.expectations.push_back(std::move(expectation));
-    }
+    plan.expectations = reference.expectations();
     return plan;
 }
 

@@ -1,7 +1,9 @@
 #include "profile_check.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
+#include <sstream>
 
 #include "ipu_card/cost_table.hpp"
 #include "ipu_exchange/topology.hpp"
@@ -13,6 +15,7 @@ namespace {
 
 using ipu_package::CycleSample;
 using ipu_package::ProfileStepKind;
+using ipu_runner::TimelineStep;
 using Verdict = std::optional<std::string>;
 
 constexpr std::array<std::string_view, 4> kind_names{"exchange", "compute", "synchronization",
@@ -92,116 +95,60 @@ Verdict check_tile_list(std::span<const ipu_package::TileProfile> tiles) {
     return std::nullopt;
 }
 
-// Each sample starts before it ends, and where the one before it ended; its index
-// and phase follow on; the last ends with the run.
-Verdict check_timeline(const Place& place, std::span<const CycleSample> samples,
-                       const ProfileExpectation& expected) {
-    if (samples.empty()) {
-        return place.tile() + " has no samples";
-    }
-    std::uint64_t cycle = expected.run.start_cycle;
-    std::uint32_t phase = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const CycleSample& sample = samples[i];
-        const std::string where = place.sample(i, sample);
-        if (sample.start_cycle >= sample.end_cycle) {
-            return where + ": end_cycle " + std::to_string(sample.end_cycle) +
-                   " is not after start_cycle " + std::to_string(sample.start_cycle);
+std::string step_text(std::string_view kind, std::uint64_t start, std::uint64_t end,
+                      std::uint32_t phase, std::string_view kernel) {
+    return std::string(kind) + " (" + std::string(kernel) + ") from cycle " +
+           std::to_string(start) + " to " + std::to_string(end) + " in phase " +
+           std::to_string(phase);
+}
+
+// The first field of `sample`, the `index`th of its tile, that is not the
+// timeline's `step`, as "field actual, where the program's timeline has expected".
+Verdict differing_field(const CycleSample& sample, std::size_t index, const TimelineStep& step) {
+    const auto differs = [](std::string_view field, const auto& actual,
+                            const auto& expected) -> Verdict {
+        if (actual == expected) {
+            return std::nullopt;
         }
-        if (sample.start_cycle != cycle) {
-            return where + ": start_cycle " + std::to_string(sample.start_cycle) + ", not " +
-                   (i == 0 ? "the run's start "
-                           : "where sample " + std::to_string(i - 1) + " ended, ") +
-                   std::to_string(cycle);
+        std::ostringstream line;
+        line << field << " " << actual << ", where the program's timeline has " << expected;
+        return line.str();
+    };
+    const std::string_view kind = ipu_card::step_kind_name(step.kind);
+    for (Verdict wrong : {differs("kind", kind_name(sample.step.kind), kind),
+                          differs("start_cycle", sample.start_cycle, step.start_cycle),
+                          differs("end_cycle", sample.end_cycle, step.end_cycle),
+                          differs("phase", sample.step.phase, step.phase),
+                          differs("kernel", std::string_view(sample.step.kernel), step.kernel),
+                          differs("local_index", sample.step.local_index, index)}) {
+        if (wrong) {
+            return wrong;
         }
-        if (sample.step.local_index != i) {
-            return where + ": local_index " + std::to_string(sample.step.local_index) +
-                   ", not its position " + std::to_string(i);
-        }
-        if (sample.step.phase < phase || sample.step.phase >= expected.supersteps) {
-            return where + ": phase " + std::to_string(sample.step.phase) + " after phase " +
-                   std::to_string(phase) + " of the program's " +
-                   std::to_string(expected.supersteps) + " supersteps";
-        }
-        cycle = sample.end_cycle;
-        phase = sample.step.phase;
-    }
-    if (cycle != expected.run.end_cycle) {
-        return place.sample(samples.size() - 1, samples.back()) + ": end_cycle " +
-               std::to_string(cycle) + ", not the run's end " +
-               std::to_string(expected.run.end_cycle);
     }
     return std::nullopt;
 }
 
-Verdict check_compute(const Place& place, std::span<const CycleSample> samples,
-                      std::span<const ExpectedCompute> expected) {
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
+// The tile's samples are its timeline's steps, one for one.
+Verdict check_steps(const Place& place, std::span<const CycleSample> samples,
+                    std::span<const TimelineStep> timeline) {
+    for (std::size_t i = 0; i < std::max(samples.size(), timeline.size()); ++i) {
+        if (i == samples.size()) {
+            const TimelineStep& step = timeline[i];
+            return place.tile() + ": sample " + std::to_string(i) +
+                   " is missing: the program's timeline has " +
+                   step_text(ipu_card::step_kind_name(step.kind), step.start_cycle, step.end_cycle,
+                             step.phase, step.kernel);
+        }
         const CycleSample& sample = samples[i];
-        if (sample.step.kind != ProfileStepKind::Compute) {
-            continue;
+        if (i == timeline.size()) {
+            return place.sample(i, sample) + ": " +
+                   step_text(kind_name(sample.step.kind), sample.start_cycle, sample.end_cycle,
+                             sample.step.phase, sample.step.kernel) +
+                   ", after the last step of the program's timeline";
         }
-        const std::string where = place.sample(i, sample);
-        if (next == expected.size()) {
-            return where + ": kind compute, but the program gives the tile only " +
-                   std::to_string(expected.size()) + " compute steps";
+        if (auto wrong = differing_field(sample, i, timeline[i])) {
+            return place.sample(i, sample) + ": " + *wrong;
         }
-        const ExpectedCompute& step = expected[next++];
-        if (sample.step.phase != step.phase || sample.step.kernel != step.kernel) {
-            return where + ": kernel " + sample.step.kernel + ", where the program runs " +
-                   step.kernel + " in phase " + std::to_string(step.phase);
-        }
-        if (sample.end_cycle - sample.start_cycle != step.cycles) {
-            return where + ": " + std::to_string(sample.end_cycle - sample.start_cycle) +
-                   " cycles from start_cycle to end_cycle, not the " + std::to_string(step.cycles) +
-                   " its declared work costs";
-        }
-    }
-    if (next != expected.size()) {
-        return place.tile() + ": " + std::to_string(next) + " compute samples, not the " +
-               std::to_string(expected.size()) +
-               " the program gives the tile (next: " + expected[next].kernel + " in phase " +
-               std::to_string(expected[next].phase) + ")";
-    }
-    return std::nullopt;
-}
-
-// One synchronization sample per superstep, of the chip's sync length, at the
-// cycles of `reference` (logical tile 0's; empty while checking tile 0 itself).
-Verdict check_syncs(const Place& place, std::span<const CycleSample> samples,
-                    std::vector<const CycleSample*>& reference, std::uint32_t supersteps) {
-    std::vector<const CycleSample*> syncs(supersteps, nullptr);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const CycleSample& sample = samples[i];
-        if (sample.step.kind != ProfileStepKind::Synchronization) {
-            continue;
-        }
-        const std::string where = place.sample(i, sample);
-        if (syncs[sample.step.phase] != nullptr) {
-            return where + ": kind synchronization a second time in the phase";
-        }
-        syncs[sample.step.phase] = &sample;
-        if (sample.end_cycle - sample.start_cycle != ipu_card::chip_sync_cycles) {
-            return where + ": " + std::to_string(sample.end_cycle - sample.start_cycle) +
-                   " cycles of synchronization, not the chip's " +
-                   std::to_string(ipu_card::chip_sync_cycles);
-        }
-        const CycleSample* chip = reference.empty() ? nullptr : reference[sample.step.phase];
-        if (chip != nullptr && sample.start_cycle != chip->start_cycle) {
-            return where + ": start_cycle " + std::to_string(sample.start_cycle) +
-                   " of synchronization, while tile 0 syncs at " +
-                   std::to_string(chip->start_cycle);
-        }
-    }
-    for (std::uint32_t phase = 0; phase < supersteps; ++phase) {
-        if (syncs[phase] == nullptr) {
-            return place.tile() + ": no sample of kind synchronization in phase " +
-                   std::to_string(phase);
-        }
-    }
-    if (reference.empty()) {
-        reference = std::move(syncs);
     }
     return std::nullopt;
 }
@@ -227,18 +174,7 @@ Verdict check_totals(const Place& place, std::span<const CycleSample> samples,
 
 ProfileExpectation expect_profile(const ipu_card::Program& program, ipu_card::RunCycles run,
                                   std::vector<ipu_card::TileCycles> totals) {
-    constexpr std::size_t count = ipu_exchange::c600_tile_count;
-    ProfileExpectation expected{run, static_cast<std::uint32_t>(program.supersteps.size()),
-                                std::move(totals),
-                                std::vector<std::vector<ExpectedCompute>>(count)};
-    for (std::uint32_t phase = 0; phase < program.supersteps.size(); ++phase) {
-        for (const ipu_card::Codelet& codelet : program.supersteps[phase].compute) {
-            expected.compute[codelet.tile].push_back(
-                {phase, codelet.kernel,
-                 ipu_card::codelet_cycles(codelet.cost_class, codelet.work)});
-        }
-    }
-    return expected;
+    return {ipu_runner::program_timeline(program, run.start_cycle), std::move(totals)};
 }
 
 std::optional<std::string> check_profile(const ipu_package::ProfileReport& report,
@@ -249,18 +185,11 @@ std::optional<std::string> check_profile(const ipu_package::ProfileReport& repor
     if (auto wrong = check_tile_list(report.tiles)) {
         return wrong;
     }
-    std::vector<const CycleSample*> chip_syncs;
     for (std::uint16_t logical = 0; logical < report.tiles.size(); ++logical) {
         const Place place(logical);
         const std::uint16_t physical = ipu_runner::physical_tile(logical);
         const std::span<const CycleSample> samples = report.tiles[logical].samples;
-        if (auto wrong = check_timeline(place, samples, expected)) {
-            return wrong;
-        }
-        if (auto wrong = check_compute(place, samples, expected.compute[physical])) {
-            return wrong;
-        }
-        if (auto wrong = check_syncs(place, samples, chip_syncs, expected.supersteps)) {
+        if (auto wrong = check_steps(place, samples, expected.timeline.tiles[physical])) {
             return wrong;
         }
         if (auto wrong = check_totals(place, samples, expected.totals[physical])) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "cycle_profile.hpp"
@@ -22,13 +23,15 @@ using ipu_package::ProfileStepKind;
 // x 2 products on logical tiles 0, 184, 368, ..., 1288; memory left unwritten,
 // which only changes the numbers the codelets compute).
 struct ProfiledRun {
+    std::shared_ptr<const ipu_card::Program> program;  // the expectation's kernels live here
     ProfileReport report;
     ProfileExpectation expected;
 
     ProfiledRun() {
         const GemmPlan plan = *plan_gemm(17);
         ipu_sim::Device device;
-        const auto program = build_gemm_program(plan, device.create_host_buffer(4096));
+        program = std::make_shared<const ipu_card::Program>(
+            *build_gemm_program(plan, device.create_host_buffer(4096)));
         const auto run = device.run(*program);
         std::vector<TileSteps> tiles;
         for (std::uint16_t logical = 0; logical < ipu_exchange::c600_tile_count; ++logical) {
@@ -94,34 +97,46 @@ TEST(CheckProfile, RefusesEachDisagreementNamingTileSampleAndField) {
              r.samples(1).push_back(*moved);
              from.erase(moved);
          },
-         "profile: tile 1 (physical 2, row 0 column 0 lane 1), sample 8 (phase 1): start_cycle "
-         "356, not where sample 7 "
-         "ended, 1416"},
+         "profile: tile 1 (physical 2, row 0 column 0 lane 1), sample 8 (phase 1): compute "
+         "(gemm_block_product) from cycle 356 to 737 in phase 1, after the last step of the "
+         "program's timeline"},
         {"sample dropped",
          [](ProfiledRun& r) {
              auto& s = r.samples(184);
              s.erase(s.begin() +
                      static_cast<std::ptrdiff_t>(r.first(184, ProfileStepKind::Compute)));
          },
-         "profile: tile 184 (physical 8, row 0 column 8 lane 0), sample 3 (phase 1): start_cycle "
-         "737, not where sample 2 "
-         "ended, 356"},
+         "profile: tile 184 (physical 8, row 0 column 8 lane 0), sample 3 (phase 1): kind "
+         "synchronization, where the program's timeline has compute"},
+        {"last sample dropped", [](ProfiledRun& r) { r.samples(1471).pop_back(); },
+         "profile: tile 1471 (physical 63, row 0 column 61 lane 1): sample 7 is missing: the "
+         "program's timeline has idle (idle) from cycle 1235 to 1416 in phase 2"},
         {"start and end swapped",
          [](ProfiledRun& r) {
              auto& sample = r.samples(184)[r.first(184, ProfileStepKind::Compute)];
              std::swap(sample.start_cycle, sample.end_cycle);
          },
-         "profile: tile 184 (physical 8, row 0 column 8 lane 0), sample 3 (phase 1): end_cycle 356 "
-         "is not after "
-         "start_cycle 737"},
+         "profile: tile 184 (physical 8, row 0 column 8 lane 0), sample 3 (phase 1): start_cycle "
+         "737, where the program's timeline has 356"},
         {"compute relabelled as idle",
          [](ProfiledRun& r) {
              r.samples(184)[r.first(184, ProfileStepKind::Compute)].step.kind =
                  ProfileStepKind::Idle;
          },
-         "profile: tile 184 (physical 8, row 0 column 8 lane 0): 0 compute samples, not the 1 the "
-         "program gives the "
-         "tile (next: gemm_block_product in phase 1)"},
+         "profile: tile 184 (physical 8, row 0 column 8 lane 0), sample 3 (phase 1): kind idle, "
+         "where the program's timeline has compute"},
+        {"kernel of another codelet",
+         [](ProfiledRun& r) {
+             r.samples(184)[r.first(184, ProfileStepKind::Compute)].step.kernel = "gemm_zero";
+         },
+         "profile: tile 184 (physical 8, row 0 column 8 lane 0), sample 3 (phase 1): kernel "
+         "gemm_zero, where the program's timeline has gemm_block_product"},
+        {"phase with a stuck bit", [](ProfiledRun& r) { r.samples(1)[0].step.phase |= 1u << 2; },
+         "profile: tile 1 (physical 2, row 0 column 0 lane 1), sample 0 (phase 4): phase 4, where "
+         "the program's timeline has 0"},
+        {"two samples numbered alike", [](ProfiledRun& r) { r.samples(1)[1].step.local_index = 0; },
+         "profile: tile 1 (physical 2, row 0 column 0 lane 1), sample 1 (phase 0): local_index 0, "
+         "where the program's timeline has 1"},
         {"whole tile shifted in time",
          [](ProfiledRun& r) {
              for (auto& sample : r.samples(1)) {
@@ -130,7 +145,7 @@ TEST(CheckProfile, RefusesEachDisagreementNamingTileSampleAndField) {
              }
          },
          "profile: tile 1 (physical 2, row 0 column 0 lane 1), sample 0 (phase 0): start_cycle 8, "
-         "not the run's start 0"},
+         "where the program's timeline has 0"},
         {"compute total with a stuck bit",
          [&](ProfiledRun& r) { r.expected.totals[product_tile].compute |= 1u << 11; },
          "profile: tile 184 (physical 8, row 0 column 8 lane 0): 381 cycles of kind compute, not "

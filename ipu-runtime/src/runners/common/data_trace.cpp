@@ -8,6 +8,7 @@
 #include "ipu_runner/physical_tile.hpp"
 #include "ipu_runner/tile_place.hpp"
 #include "ipu_text/hex_text.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_runner {
 namespace {
@@ -16,17 +17,15 @@ std::string place(std::uint16_t tile, std::uint32_t address) {
     return tile_place(tile) + " at address " + ipu_text::hex_text(address);
 }
 
-// The first address at which the device's bytes of `copy`, from `address` on and
+// The first address at which the device's bytes on `tile`, from `address` on and
 // as long as `expected`, differ from `expected`: nothing when they agree, an
 // error when the device refuses the read.
-std::expected<std::optional<std::uint32_t>, ipu_card::CardError> first_difference(
+std::expected<std::optional<std::uint32_t>, ipu_card::CardError> first_wrong_address(
     ipu_card::Card& card, std::uint16_t tile, std::uint32_t address,
     std::span<const std::uint8_t> expected) {
     const auto actual =
         card.host_read(physical_tile(tile), address, static_cast<std::uint32_t>(expected.size()));
-    if (!actual) {
-        return std::unexpected(actual.error());
-    }
+    IPU_TRY(actual);
     const auto mismatch = first_mismatch("", tile, address, expected, *actual);
     return mismatch ? std::optional(mismatch->address) : std::nullopt;
 }
@@ -91,7 +90,7 @@ std::optional<std::string> trace_wrong_data(ipu_card::Card& card, const DataCopy
         const DataCopy* wrong_source = nullptr;
         for (const DataCopy& source : copy->sources) {
             const auto difference =
-                first_difference(card, source.tile, source.address, source.expected);
+                first_wrong_address(card, source.tile, source.address, source.expected);
             if (!difference) {
                 return std::nullopt;
             }
@@ -112,7 +111,7 @@ std::optional<std::string> trace_gathered_data(ipu_card::Card& card, const DataC
                                                std::span<const std::uint8_t> gathered,
                                                std::uint32_t first_wrong,
                                                const TileImage* host_writes) {
-    const auto difference = first_difference(card, copy.tile, copy.address, gathered);
+    const auto difference = first_wrong_address(card, copy.tile, copy.address, gathered);
     if (!difference) {
         return std::nullopt;
     }

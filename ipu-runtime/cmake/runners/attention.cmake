@@ -2,7 +2,6 @@
 # tiles and judged against a double-precision reference.
 add_runner(ipu-attention-f16-e2e
   FOLDER attention
-  LIBRARY ipu_attention_core
   SOURCES
     attention_check.cpp
     attention_data_flow.cpp
@@ -14,7 +13,6 @@ add_runner(ipu-attention-f16-e2e
     attention_shape.cpp
     flash_attention.cpp
   LINKS PUBLIC ipu_exchange ipu_scenario ipu_runner PRIVATE ipu_text
-  TEST_TARGET ipu_attention_tests
   TESTS
     attention_check_test.cpp
     attention_plan_test.cpp

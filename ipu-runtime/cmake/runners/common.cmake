@@ -6,20 +6,20 @@
 # Each runner has a file of its own in this folder, named like its folder in
 # src/runners/.
 
-# add_runner(EXECUTABLE FOLDER folder LIBRARY library SOURCES... LINKS...
-#            TEST_TARGET tests TESTS... [TEST_LINKS...])
+# add_runner(EXECUTABLE FOLDER folder SOURCES... LINKS... TESTS... [TEST_LINKS...])
 # builds one runner from src/runners/FOLDER. Its code but main.cpp is the static
-# library LIBRARY, linked with LINKS (the keywords of target_link_libraries), so
-# that the unit tests TEST_TARGET, built from TESTS in tests/runners/FOLDER, link
-# the code the executable runs, with the simulator to make cards of their own.
-# EXECUTABLE is main.cpp with LIBRARY and the card's driver; the global property
-# QUILLMESH_RUNNERS lists every runner so built. SOURCES and TESTS are file names
-# within those folders. A suite-only build leaves TEST_TARGET out.
+# library ipu_FOLDER_runner, linked with LINKS (the keywords of
+# target_link_libraries), so that the unit tests ipu_FOLDER_runner_tests, built
+# from TESTS in tests/runners/FOLDER, link the code the executable runs, with the
+# simulator to make cards of their own. EXECUTABLE is main.cpp with that library
+# and the card's driver; the global property QUILLMESH_RUNNERS lists every runner
+# so built. SOURCES and TESTS are file names within those folders. A suite-only
+# build leaves the tests out.
 function(add_runner executable)
-  cmake_parse_arguments(ARG "" "FOLDER;LIBRARY;TEST_TARGET" "SOURCES;LINKS;TESTS;TEST_LINKS"
-    ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;LINKS;TESTS;TEST_LINKS" ${ARGN})
   list(TRANSFORM ARG_SOURCES PREPEND src/runners/${ARG_FOLDER}/)
   list(TRANSFORM ARG_TESTS PREPEND tests/runners/${ARG_FOLDER}/)
+  set(ARG_LIBRARY ipu_${ARG_FOLDER}_runner)
 
   add_library(${ARG_LIBRARY} STATIC ${ARG_SOURCES})
   target_include_directories(${ARG_LIBRARY} PUBLIC src/runners/${ARG_FOLDER})
@@ -34,7 +34,7 @@ function(add_runner executable)
   if(QUILLMESH_SUITE_ONLY)
     return()
   endif()
-  quillmesh_test(${ARG_TEST_TARGET} SOURCES ${ARG_TESTS}
+  quillmesh_test(${ARG_LIBRARY}_tests SOURCES ${ARG_TESTS}
     LIBRARIES ${ARG_LIBRARY} ipu_sim ipu_sim_driver test_support ${ARG_TEST_LINKS})
 endfunction()
 

@@ -2,7 +2,6 @@
 # output block and an optional per-tile cycle profile.
 add_runner(ipu-gemm-e2e
   FOLDER gemm
-  LIBRARY ipu_gemm_core
   SOURCES
     cycle_profile.cpp
     gemm_annotations.cpp
@@ -18,7 +17,6 @@ add_runner(ipu-gemm-e2e
     profile_check.cpp
     profile_file.cpp
   LINKS PUBLIC ipu_exchange ipu_scenario ipu_runner ipu_package PRIVATE ipu_text
-  TEST_TARGET ipu_gemm_tests
   TESTS
     cycle_profile_test.cpp
     gemm_blocking_test.cpp
@@ -44,7 +42,7 @@ set_tests_properties(runner.gemm.profiled PROPERTIES FIXTURES_SETUP gemm_e2e_pro
 
 add_executable(gemm_profile_check tests/runners/gemm/gemm_profile_check.cpp)
 quillmesh_warnings(gemm_profile_check)
-target_link_libraries(gemm_profile_check PRIVATE ipu_gemm_core GTest::gtest GTest::gtest_main)
+target_link_libraries(gemm_profile_check PRIVATE ipu_gemm_runner GTest::gtest GTest::gtest_main)
 add_test(NAME runner.gemm.profiled.reads-back COMMAND gemm_profile_check)
 set_tests_properties(runner.gemm.profiled.reads-back PROPERTIES
   LABELS runner TIMEOUT 60 FIXTURES_REQUIRED gemm_e2e_profile

@@ -1,7 +1,6 @@
 # ipu-hardware-e2e: six named exchange and compute graphs.
 add_runner(ipu-hardware-e2e
   FOLDER graph
-  LIBRARY ipu_graph_runner
   SOURCES
     fanout_graph.cpp
     graph_catalogue.cpp
@@ -16,7 +15,6 @@ add_runner(ipu-hardware-e2e
     segmented_graph_compiler.cpp
     sparse_compute_exchange_graph.cpp
   LINKS PUBLIC ipu_runner ipu_exchange
-  TEST_TARGET ipu_graph_runner_tests
   TESTS
     graph_building_test.cpp
     graph_run_test.cpp

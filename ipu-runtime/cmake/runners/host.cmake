@@ -1,7 +1,6 @@
 # ipu-host-e2e: host-to-device and device-to-host transfer patterns.
 add_runner(ipu-host-e2e
   FOLDER host
-  LIBRARY ipu_host_runner
   SOURCES
     host_program.cpp
     host_reference.cpp
@@ -10,7 +9,6 @@ add_runner(ipu-host-e2e
     host_settings.cpp
     transfer_shapes.cpp
   LINKS PUBLIC ipu_runner ipu_exchange PRIVATE ipu_text
-  TEST_TARGET ipu_host_runner_tests
   TESTS
     host_run_test.cpp
     host_scenario_test.cpp

@@ -1,13 +1,11 @@
 # ipu-randomized-e2e: a random static exchange graph drawn from a seed.
 add_runner(ipu-randomized-e2e
   FOLDER randomized
-  LIBRARY ipu_randomized_runner
   SOURCES
     random_graph.cpp
     random_graph_run.cpp
     randomized_settings.cpp
   LINKS PUBLIC ipu_runner ipu_scenario ipu_exchange
-  TEST_TARGET ipu_randomized_runner_tests
   TESTS
     random_graph_run_test.cpp
     random_graph_test.cpp

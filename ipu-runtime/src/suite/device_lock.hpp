@@ -21,9 +21,6 @@ class DeviceGuard {
     DeviceGuard& operator=(DeviceGuard&&) = delete;
     ~DeviceGuard();
 
-    // Whether the machine-wide file lock is held as well as DEVICE.
-    bool holds_lock_file() const { return lock_file_ >= 0; }
-
   private:
     std::unique_lock<std::mutex> in_process_;
     int lock_file_;

@@ -16,7 +16,7 @@ TEST(DeviceLock, SecondHolderWaitsForTheFirstToRelease) {
     std::atomic<bool> first_released = false;
     std::atomic<bool> second_saw_release = false;
     auto first = std::make_optional(device());
-    EXPECT_TRUE(first->holds_lock_file());
+    EXPECT_GE(held_device_lock_file(), 0) << "the machine-wide file lock is held too";
     std::thread second([&] {
         const DeviceGuard guard = device();
         second_saw_release = first_released.load();

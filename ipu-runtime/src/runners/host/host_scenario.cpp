@@ -13,12 +13,6 @@ std::span<const std::uint16_t> HostScenario::final_tiles() const {
                                : std::span<const std::uint16_t>(relay_tiles);
 }
 
-std::vector<std::uint16_t> HostScenario::holder_tiles() const {
-    std::vector<std::uint16_t> tiles = settings.tiles;
-    tiles.insert(tiles.end(), relay_tiles.begin(), relay_tiles.end());
-    return tiles;
-}
-
 std::uint32_t HostScenario::bytes_per_tile() const {
     return static_cast<std::uint32_t>(ipu_runner::total_bytes(ranges));
 }

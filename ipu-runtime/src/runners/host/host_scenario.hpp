@@ -29,9 +29,6 @@ struct HostScenario {
     // path, the tiles under test otherwise.
     std::span<const std::uint16_t> final_tiles() const;
 
-    // Every tile that holds data: the tiles under test, then the relay tiles.
-    std::vector<std::uint16_t> holder_tiles() const;
-
     // Bytes of all ranges of one tile.
     std::uint32_t bytes_per_tile() const;
 };

@@ -1,54 +1,33 @@
 #pragma once
 
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "ipu_process/child_process.hpp"
+
 namespace test_support {
 
-// Environment changes for a child: a value sets the name, nullopt removes it.
-using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+using ipu_process::ChildRun;
+using ipu_process::ChildSetup;
+using ipu_process::EnvironmentChanges;
 
-// How a child ended and what it wrote.
-struct ChildRun {
-    int exit_code = -1;  // -1 when it did not exit normally
-    std::string out;     // standard output (with standard error when they are joined)
-    std::string err;     // standard error, unless joined into `out`
-};
-
-struct ChildSetup {
-    EnvironmentChanges environment = {};  // applied over this process's environment
-    std::string input = {};               // the child's whole standard input
-    std::string working_directory = {};   // this process's own when empty
-    bool join_error_into_out = false;     // one stream, interleaved as the child wrote it
-    std::string out_file = {};  // when not empty, standard output goes there, not to `out`
-};
-
-// Runs `executable` with `arguments` as `setup` says and waits for it. The
-// streams are files, not pipes, so a grandchild that keeps them open does not
-// hold the caller up. Throws std::runtime_error when the child cannot be started.
+// ipu_process::run_child for a test, which has nothing to do but stop when the
+// child cannot be started: throws std::runtime_error with the line then.
 ChildRun run_child(const std::string& executable, const std::vector<std::string>& arguments,
                    const ChildSetup& setup = {});
 
-// A child started in the background, with an empty standard input and its
-// standard output and error going to the file `output_path`; killed and reaped
-// on destruction unless waited for.
+// ipu_process::BackgroundChild for a test: its constructor throws
+// std::runtime_error with the line when the child cannot be started.
 class BackgroundChild {
   public:
     BackgroundChild(const std::string& executable, const std::vector<std::string>& arguments,
                     const EnvironmentChanges& environment, const std::string& output_path);
-    ~BackgroundChild();
-    BackgroundChild(const BackgroundChild&) = delete;
-    BackgroundChild& operator=(const BackgroundChild&) = delete;
 
-    void kill(int signal);
-
-    // Waits for the child; its exit code, or -1 when it did not exit normally.
-    int wait();
+    void kill(int signal) { child_.kill(signal); }
+    int wait() { return child_.wait(); }
 
   private:
-    int pid_ = -1;
+    ipu_process::BackgroundChild child_;
 };
 
 }  // namespace test_support

@@ -6,15 +6,24 @@ add_library(ipu_sim
   src/sim/compute_phase.cpp
   src/sim/cycle_ledger.cpp
   src/sim/device.cpp
+  src/sim/early_program_end.cpp
+  src/sim/exchange_activity.cpp
   src/sim/exchange_fabric.cpp
+  src/sim/exchange_fault.cpp
   src/sim/exchange_phase.cpp
   src/sim/fault.cpp
   src/sim/fault_injector.cpp
+  src/sim/faulty_copies.cpp
+  src/sim/faulty_host_buffer.cpp
+  src/sim/faulty_sender.cpp
   src/sim/faulty_sram.cpp
   src/sim/host_link.cpp
   src/sim/host_route.cpp
+  src/sim/moved_slots.cpp
   src/sim/program_check.cpp
   src/sim/program_runner.cpp
+  src/sim/skipped_sync.cpp
+  src/sim/tile_exchange.cpp
   src/sim/tile_memory.cpp
 )
 target_include_directories(ipu_sim PUBLIC include/sim)

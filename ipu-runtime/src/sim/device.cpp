@@ -40,6 +40,7 @@ DeviceState::DeviceState(DeviceConfig config)
       faulty_srams(make_faulty_srams(faults, sram_cells, power_on_seed)),
       tiles(make_tiles(faulty_srams, sram_cells, power_on_seed)),
       link(config.jitter, faults, tiles),
+      exchange_fault(make_exchange_fault(faults, tiles, host_buffers)),
       ledger(config.record_steps, faults) {}
 
 struct Device::State : DeviceState {

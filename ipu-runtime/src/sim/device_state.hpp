@@ -2,12 +2,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "block_arena.hpp"
 #include "card_types.hpp"
 #include "cycle_ledger.hpp"
+#include "exchange_fault.hpp"
 #include "fault_injector.hpp"
 #include "faulty_sram.hpp"
 #include "host_link.hpp"
@@ -31,9 +31,9 @@ struct DeviceState {
     std::vector<TileMemory> tiles;
     HostLink link;
     std::vector<std::vector<std::uint8_t>> host_buffers;
+    // Null unless the configured fault is one of the exchange.
+    std::unique_ptr<ExchangeFault> exchange_fault;
     CycleLedger ledger;
-    // The exchange of the last superstep of a run that returned early.
-    std::optional<Superstep> deferred_exchange;
 };
 
 }  // namespace ipu_sim

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "compute_phase.hpp"
+#include "exchange_activity.hpp"
+#include "exchange_fault.hpp"
 #include "exchange_phase.hpp"
 #include "ipu_exchange/topology.hpp"
 #include "program_check.hpp"
@@ -52,31 +54,23 @@ std::uint64_t record_exchange(CycleLedger& ledger, const Superstep& step, std::u
     return start + span;
 }
 
-// A run that returned early left its last exchange to land now.
-void land_deferred_exchange(DeviceState& state) {
-    if (state.deferred_exchange) {
-        move_exchange_data(state, *state.deferred_exchange, std::nullopt);
-        state.deferred_exchange.reset();
+// An exchange that an earlier run returned before lands as this one starts.
+void land_late_exchange(DeviceState& state) {
+    if (state.exchange_fault == nullptr) {
+        return;
     }
-}
-
-// The program-end site: a run that returns before the exchange of its last
-// superstep has landed. The exchange lands at the start of the next run.
-bool ends_early(DeviceState& state, const Superstep& step) {
-    if (!state.faults.fires(FaultSite::ProgramEnd)) {
-        return false;
+    if (const std::optional<Superstep> late = state.exchange_fault->take_late_exchange()) {
+        move_exchange_data(state, *late);
     }
-    if (!step.exchange.empty() || !step.host_sends.empty()) {
-        state.faults.changed("program returned before its last exchange had landed");
-    }
-    state.deferred_exchange = Superstep{step.operation, {}, step.exchange, step.host_sends};
-    return true;
 }
 
 std::expected<void, CardError> run_superstep(DeviceState& state, const Superstep& step,
                                              std::uint32_t phase, bool last) {
     const std::uint64_t start = state.ledger.cycle();
-    const std::optional<StaleSend> stale = capture_skipped_sync(state, step);
+    ExchangeFault* const fault = state.exchange_fault.get();
+    if (fault != nullptr) {
+        fault->before_compute(step);
+    }
     const auto compute = run_compute_phase(state, step, phase, start);
     if (!compute) {
         return std::unexpected(compute.error());
@@ -84,8 +78,8 @@ std::expected<void, CardError> run_superstep(DeviceState& state, const Superstep
     record_sync(state.ledger, step, phase, start, *compute);
     const std::uint64_t exchange_start =
         start + *std::max_element(compute->begin(), compute->end()) + chip_sync_cycles;
-    if (!last || !ends_early(state, step)) {
-        move_exchange_data(state, step, stale);
+    if (!last || fault == nullptr || !fault->ends_before_exchange(step)) {
+        move_exchange_data(state, step);
     }
     state.ledger.advance_to(record_exchange(state.ledger, step, phase, exchange_start));
     return {};
@@ -98,7 +92,7 @@ std::expected<RunCycles, CardError> run_program(DeviceState& state, const Progra
         return std::unexpected(ok.error());
     }
     state.link.start_program();
-    land_deferred_exchange(state);
+    land_late_exchange(state);
     state.ledger.begin_run();
     const std::uint64_t start = state.ledger.cycle();
     for (std::size_t phase = 0; phase < program.supersteps.size(); ++phase) {

@@ -7,6 +7,7 @@ add_library(ipu_sim
   src/sim/cycle_ledger.cpp
   src/sim/device.cpp
   src/sim/early_program_end.cpp
+  src/sim/early_program_start.cpp
   src/sim/exchange_activity.cpp
   src/sim/exchange_fabric.cpp
   src/sim/exchange_fault.cpp
@@ -14,12 +15,17 @@ add_library(ipu_sim
   src/sim/fault.cpp
   src/sim/fault_injector.cpp
   src/sim/faulty_copies.cpp
+  src/sim/faulty_d2h_payload.cpp
+  src/sim/faulty_h2d_payload.cpp
   src/sim/faulty_host_buffer.cpp
+  src/sim/faulty_route.cpp
   src/sim/faulty_sender.cpp
   src/sim/faulty_sram.cpp
   src/sim/host_link.cpp
+  src/sim/host_link_fault.cpp
   src/sim/host_route.cpp
   src/sim/moved_slots.cpp
+  src/sim/packet_queue.cpp
   src/sim/program_check.cpp
   src/sim/program_runner.cpp
   src/sim/skipped_sync.cpp

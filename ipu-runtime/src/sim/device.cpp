@@ -3,6 +3,7 @@
 #include <string>
 
 #include "device_state.hpp"
+#include "faulty_results.hpp"
 #include "ipu_exchange/topology.hpp"
 #include "ipu_text/hex_text.hpp"
 #include "program_runner.hpp"
@@ -40,6 +41,7 @@ DeviceState::DeviceState(DeviceConfig config)
       faulty_srams(make_faulty_srams(faults, sram_cells, power_on_seed)),
       tiles(make_tiles(faulty_srams, sram_cells, power_on_seed)),
       link(config.jitter, faults, tiles),
+      result_fault(make_result_fault(faults)),
       exchange_fault(make_exchange_fault(faults, tiles, host_buffers)),
       ledger(config.record_steps, faults) {}
 

@@ -6,6 +6,7 @@
 
 #include "block_arena.hpp"
 #include "card_types.hpp"
+#include "codelet_view.hpp"
 #include "cycle_ledger.hpp"
 #include "exchange_fault.hpp"
 #include "fault_injector.hpp"
@@ -31,7 +32,9 @@ struct DeviceState {
     std::vector<TileMemory> tiles;
     HostLink link;
     std::vector<std::vector<std::uint8_t>> host_buffers;
-    // Null unless the configured fault is one of the exchange.
+    // The configured fault where it is one of the units or of the exchange; null
+    // where it is not.
+    std::unique_ptr<ResultFault> result_fault;
     std::unique_ptr<ExchangeFault> exchange_fault;
     CycleLedger ledger;
 };

@@ -18,6 +18,7 @@ add_library(ipu_sim
   src/sim/faulty_d2h_payload.cpp
   src/sim/faulty_h2d_payload.cpp
   src/sim/faulty_host_buffer.cpp
+  src/sim/faulty_profile.cpp
   src/sim/faulty_results.cpp
   src/sim/faulty_route.cpp
   src/sim/faulty_sender.cpp

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "device_state.hpp"
+#include "faulty_profile.hpp"
 #include "faulty_results.hpp"
 #include "ipu_exchange/topology.hpp"
 #include "ipu_text/hex_text.hpp"
@@ -43,7 +44,8 @@ DeviceState::DeviceState(DeviceConfig config)
       link(config.jitter, faults, tiles),
       result_fault(make_result_fault(faults)),
       exchange_fault(make_exchange_fault(faults, tiles, host_buffers)),
-      ledger(config.record_steps, faults) {}
+      profile_fault(make_profile_fault(faults)),
+      ledger(config.record_steps, profile_fault.get()) {}
 
 struct Device::State : DeviceState {
     using DeviceState::DeviceState;
@@ -114,16 +116,10 @@ std::uint64_t Device::host_time_ns() const {
 }
 
 std::uint64_t Device::clock_hz() {
-    if (!state_->faults.fires(FaultSite::ProfileClock)) {
-        return ipu_card::c600_clock_hz;
+    if (state_->profile_fault != nullptr) {
+        return state_->profile_fault->reported_clock(ipu_card::c600_clock_hz);
     }
-    const FaultSpec& fault = *state_->faults.at(FaultSite::ProfileClock);
-    const std::uint64_t reported =
-        fault.kind == FaultKind::Drop ? 0 : state_->faults.corrupt_value(ipu_card::c600_clock_hz);
-    if (reported != ipu_card::c600_clock_hz) {
-        state_->faults.changed("clock reported as " + std::to_string(reported) + " Hz");
-    }
-    return reported;
+    return ipu_card::c600_clock_hz;
 }
 
 std::string Device::identity() const {

@@ -13,6 +13,7 @@
 #include "faulty_sram.hpp"
 #include "host_link.hpp"
 #include "ipu_sim/device_config.hpp"
+#include "profile_fault.hpp"
 #include "tile_memory.hpp"
 
 namespace ipu_sim {
@@ -32,10 +33,11 @@ struct DeviceState {
     std::vector<TileMemory> tiles;
     HostLink link;
     std::vector<std::vector<std::uint8_t>> host_buffers;
-    // The configured fault where it is one of the units or of the exchange; null
-    // where it is not.
+    // The configured fault where it is one of the units, of the exchange or of the
+    // profile; null where it is not.
     std::unique_ptr<ResultFault> result_fault;
     std::unique_ptr<ExchangeFault> exchange_fault;
+    std::unique_ptr<ProfileFault> profile_fault;
     CycleLedger ledger;
 };
 

@@ -8,7 +8,6 @@ add_library(ipu_sim
   src/sim/device.cpp
   src/sim/early_program_end.cpp
   src/sim/early_program_start.cpp
-  src/sim/exchange_activity.cpp
   src/sim/exchange_fabric.cpp
   src/sim/exchange_fault.cpp
   src/sim/exchange_phase.cpp
@@ -31,6 +30,7 @@ add_library(ipu_sim
   src/sim/program_check.cpp
   src/sim/program_runner.cpp
   src/sim/skipped_sync.cpp
+  src/sim/superstep_cycles.cpp
   src/sim/tile_exchange.cpp
   src/sim/tile_memory.cpp
 )

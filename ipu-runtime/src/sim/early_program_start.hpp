@@ -15,11 +15,15 @@ class EarlyProgramStart final : public HostLinkFault {
   public:
     using HostLinkFault::HostLinkFault;
 
+    // Holds every packet; they land once a program has run, or before the host reads
+    // or a program starts (see start_program).
     void send(HostPacket packet, std::uint16_t tile, PacketQueue& queue) override;
-    void before(Next next, PacketQueue& queue) override;
     void after_program(PacketQueue& queue) override { land_held(queue); }
+    void before(Next next, PacketQueue& queue) override;
 
   private:
+    // The trigger fires: the program starts with the held packets in flight.
+    // Otherwise they land first.
     void start_program(PacketQueue& queue);
     void land_held(PacketQueue& queue);
 

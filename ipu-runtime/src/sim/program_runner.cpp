@@ -1,7 +1,7 @@
 #include "program_runner.hpp"
 
 #include <algorithm>
-#include <string>
+#include <optional>
 
 #include "compute_phase.hpp"
 #include "exchange_fault.hpp"

@@ -58,6 +58,7 @@ endif()
 
 quillmesh_test(ipu_sim_tests
   SOURCES
+    tests/sim/address_wrap_test.cpp
     tests/sim/device_host_test.cpp
     tests/sim/device_program_test.cpp
     tests/sim/exchange_fault_test.cpp
@@ -65,6 +66,7 @@ quillmesh_test(ipu_sim_tests
     tests/sim/fault_space_test.cpp
     tests/sim/faulty_sram_test.cpp
     tests/sim/host_route_test.cpp
+    tests/sim/tile_exchange_test.cpp
     tests/sim/tile_memory_test.cpp
     tests/sim/timed_exchange_test.cpp
   LIBRARIES ipu_sim test_support

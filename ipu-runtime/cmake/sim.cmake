@@ -13,6 +13,7 @@ add_library(ipu_sim
   src/sim/exchange_phase.cpp
   src/sim/fault.cpp
   src/sim/fault_injector.cpp
+  src/sim/fault_wrappers.cpp
   src/sim/faulty_copies.cpp
   src/sim/faulty_d2h_payload.cpp
   src/sim/faulty_h2d_payload.cpp

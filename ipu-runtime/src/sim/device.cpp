@@ -3,8 +3,6 @@
 #include <string>
 
 #include "device_state.hpp"
-#include "faulty_profile.hpp"
-#include "faulty_results.hpp"
 #include "ipu_exchange/topology.hpp"
 #include "ipu_text/hex_text.hpp"
 #include "program_runner.hpp"
@@ -41,11 +39,9 @@ DeviceState::DeviceState(DeviceConfig config)
       faults(config.fault, std::move(config.fault_sink)),
       faulty_srams(make_faulty_srams(faults, sram_cells, power_on_seed)),
       tiles(make_tiles(faulty_srams, sram_cells, power_on_seed)),
-      link(config.jitter, faults, tiles),
-      result_fault(make_result_fault(faults)),
-      exchange_fault(make_exchange_fault(faults, tiles, host_buffers)),
-      profile_fault(make_profile_fault(faults)),
-      ledger(config.record_steps, profile_fault.get()) {}
+      fault_wrappers(wrap_configured_fault(faults, tiles, host_buffers)),
+      link(config.jitter, tiles, fault_wrappers.host_link.get()),
+      ledger(config.record_steps, fault_wrappers.profile.get()) {}
 
 struct Device::State : DeviceState {
     using DeviceState::DeviceState;
@@ -116,8 +112,8 @@ std::uint64_t Device::host_time_ns() const {
 }
 
 std::uint64_t Device::clock_hz() {
-    if (state_->profile_fault != nullptr) {
-        return state_->profile_fault->reported_clock(ipu_card::c600_clock_hz);
+    if (ProfileFault* const fault = state_->fault_wrappers.profile.get()) {
+        return fault->reported_clock(ipu_card::c600_clock_hz);
     }
     return ipu_card::c600_clock_hz;
 }

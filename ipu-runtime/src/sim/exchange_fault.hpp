@@ -2,11 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "card_types.hpp"
 #include "fault_injector.hpp"
@@ -67,11 +65,6 @@ class ExchangeFault {
         return false;
     }
 };
-
-// The fault of the exchange that the configured fault is; null when it is another.
-std::unique_ptr<ExchangeFault> make_exchange_fault(
-    FaultInjector& faults, std::vector<TileMemory>& tiles,
-    std::vector<std::vector<std::uint8_t>>& host_buffers);
 
 // "tile T address A", as the reports of the exchange's faults name a place.
 std::string tile_address_text(std::uint16_t tile, std::uint32_t address);

@@ -12,22 +12,24 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // What each host send of `step` reads, when the phase starts.
-std::vector<Bytes> read_host_sends(DeviceState& state, const Superstep& step) {
+std::vector<Bytes> read_host_sends(DeviceState& state, const Superstep& step,
+                                   ExchangeFault* fault) {
     std::vector<Bytes> read;
     read.reserve(step.host_sends.size());
     for (std::size_t i = 0; i < step.host_sends.size(); ++i) {
         const HostSend& send = step.host_sends[i];
         read.emplace_back(send.length);
         state.tiles[send.tile].read(send.address, read.back());
-        if (state.exchange_fault != nullptr) {
-            state.exchange_fault->read_for_host(i, send, read.back());
+        if (fault != nullptr) {
+            fault->read_for_host(i, send, read.back());
         }
     }
     return read;
 }
 
-void deliver_to_host(DeviceState& state, const HostSend& send, std::span<std::uint8_t> bytes) {
-    if (state.exchange_fault != nullptr && state.exchange_fault->deliver(send, bytes)) {
+void deliver_to_host(DeviceState& state, const HostSend& send, std::span<std::uint8_t> bytes,
+                     ExchangeFault* fault) {
+    if (fault != nullptr && fault->deliver(send, bytes)) {
         return;
     }
     std::copy(bytes.begin(), bytes.end(),
@@ -37,15 +39,16 @@ void deliver_to_host(DeviceState& state, const HostSend& send, std::span<std::ui
 }  // namespace
 
 void move_exchange_data(DeviceState& state, const Superstep& step) {
-    std::vector<Bytes> to_host = read_host_sends(state, step);
-    TileExchange exchange(state.tiles, step.exchange.transfers(), state.exchange_fault.get());
-    if (state.exchange_fault != nullptr) {
-        state.exchange_fault->run(exchange);
+    ExchangeFault* const fault = state.fault_wrappers.exchange.get();
+    std::vector<Bytes> to_host = read_host_sends(state, step, fault);
+    TileExchange exchange(state.tiles, step.exchange.transfers(), fault);
+    if (fault != nullptr) {
+        fault->run(exchange);
     } else {
         exchange.run(exchange.compiled_starts());
     }
     for (std::size_t i = 0; i < step.host_sends.size(); ++i) {
-        deliver_to_host(state, step.host_sends[i], to_host[i]);
+        deliver_to_host(state, step.host_sends[i], to_host[i], fault);
     }
 }
 

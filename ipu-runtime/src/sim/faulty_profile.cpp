@@ -64,19 +64,4 @@ std::uint64_t FaultyProfile::reported_clock(std::uint64_t hz) {
     return reported;
 }
 
-std::unique_ptr<ProfileFault> make_profile_fault(FaultInjector& faults) {
-    const FaultSpec* fault = faults.configured();
-    if (fault == nullptr) {
-        return nullptr;
-    }
-    switch (fault->site) {
-        case FaultSite::ProfileRecords:
-        case FaultSite::ProfileCounters:
-        case FaultSite::ProfileClock:
-            return std::make_unique<FaultyProfile>(faults);
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace ipu_sim

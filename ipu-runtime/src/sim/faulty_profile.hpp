@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "fault_injector.hpp"
 #include "profile_fault.hpp"
 
@@ -26,8 +24,5 @@ class FaultyProfile final : public ProfileFault {
   private:
     FaultInjector& faults_;
 };
-
-// The fault of the profile that the configured fault is; null when it is another.
-std::unique_ptr<ProfileFault> make_profile_fault(FaultInjector& faults);
 
 }  // namespace ipu_sim

@@ -88,20 +88,4 @@ void FaultyResults::write(std::uint16_t tile, TileMemory& memory, std::uint32_t 
     memory.write(address, results);
 }
 
-std::unique_ptr<ResultFault> make_result_fault(FaultInjector& faults) {
-    const FaultSpec* fault = faults.configured();
-    if (fault == nullptr) {
-        return nullptr;
-    }
-    switch (fault->site) {
-        case FaultSite::ComputeU8:
-        case FaultSite::ComputeU32:
-        case FaultSite::ComputeF32:
-        case FaultSite::ComputeF16:
-            return std::make_unique<FaultyResults>(faults);
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace ipu_sim

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 
 #include "codelet_view.hpp"
@@ -24,8 +23,5 @@ class FaultyResults final : public ResultFault {
   private:
     FaultInjector& faults_;
 };
-
-// The fault of the units that the configured fault is; null when it is another.
-std::unique_ptr<ResultFault> make_result_fault(FaultInjector& faults);
 
 }  // namespace ipu_sim

@@ -18,12 +18,12 @@ std::uint64_t packet_ns(std::size_t payload) {
 
 }  // namespace
 
-HostLink::HostLink(HostWriteJitter jitter, FaultInjector& faults, std::vector<TileMemory>& tiles)
+HostLink::HostLink(HostWriteJitter jitter, std::vector<TileMemory>& tiles, HostLinkFault* fault)
     : max_delay_ns_(std::uint64_t{jitter.max_us} * 1000),
       jitter_(ipu_scenario::ScenarioGenerator::from_seed(jitter.seed)),
       tiles_(tiles),
       queue_(tiles),
-      fault_(make_host_link_fault(faults, tiles)) {}
+      fault_(fault) {}
 
 std::uint64_t HostLink::jitter_delay_ns() {
     return max_delay_ns_ == 0 ? 0 : jitter_.next_u64() % (max_delay_ns_ + 1);

@@ -2,12 +2,10 @@
 
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <span>
 #include <vector>
 
 #include "card_types.hpp"
-#include "fault_injector.hpp"
 #include "host_link_fault.hpp"
 #include "ipu_scenario/scenario_generator.hpp"
 #include "ipu_sim/device_config.hpp"
@@ -23,7 +21,8 @@ namespace ipu_sim {
 // host link, if it has one, acts where HostLinkFault says.
 class HostLink {
   public:
-    HostLink(HostWriteJitter jitter, FaultInjector& faults, std::vector<TileMemory>& tiles);
+    // `fault` is null on a link that is sound; `tiles` and `fault` outlive the link.
+    HostLink(HostWriteJitter jitter, std::vector<TileMemory>& tiles, HostLinkFault* fault);
 
     // Issues the packets of a write the caller has checked.
     std::expected<void, CardError> write(std::uint16_t tile, std::uint32_t address,
@@ -56,8 +55,7 @@ class HostLink {
     std::vector<TileMemory>& tiles_;
     PacketQueue queue_;
     std::uint64_t next_sequence_ = 0;
-    // Null unless the configured fault is one of the host link.
-    std::unique_ptr<HostLinkFault> fault_;
+    HostLinkFault* fault_;
 };
 
 }  // namespace ipu_sim

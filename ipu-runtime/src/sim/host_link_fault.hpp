@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -71,10 +70,6 @@ class HostLinkFault {
     FaultInjector& faults_;
     std::vector<TileMemory>& tiles_;
 };
-
-// The fault of the host link that the configured fault is; null when it is another.
-std::unique_ptr<HostLinkFault> make_host_link_fault(FaultInjector& faults,
-                                                    std::vector<TileMemory>& tiles);
 
 // "H2D packet for tile T address 0xA (N bytes)", as the reports of the host link's
 // faults name a packet (`what` is "H2D packet" or "D2H packet").

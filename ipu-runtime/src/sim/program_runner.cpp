@@ -20,10 +20,11 @@ std::uint64_t cycles_to_ns(std::uint64_t cycles) {
 
 // An exchange that an earlier run returned before lands as this one starts.
 void land_late_exchange(DeviceState& state) {
-    if (state.exchange_fault == nullptr) {
+    ExchangeFault* const fault = state.fault_wrappers.exchange.get();
+    if (fault == nullptr) {
         return;
     }
-    if (const std::optional<Superstep> late = state.exchange_fault->take_late_exchange()) {
+    if (const std::optional<Superstep> late = fault->take_late_exchange()) {
         move_exchange_data(state, *late);
     }
 }
@@ -31,7 +32,7 @@ void land_late_exchange(DeviceState& state) {
 std::expected<void, CardError> run_superstep(DeviceState& state, const Superstep& step,
                                              std::uint32_t phase, bool last) {
     const std::uint64_t start = state.ledger.cycle();
-    ExchangeFault* const fault = state.exchange_fault.get();
+    ExchangeFault* const fault = state.fault_wrappers.exchange.get();
     if (fault != nullptr) {
         fault->before_compute(step);
     }

@@ -60,17 +60,16 @@ std::expected<RunCycles, CardError> run_program(DeviceState& state, const Progra
     land_late_exchange(state);
     state.ledger.begin_run();
     const std::uint64_t start = state.ledger.cycle();
-    for (std::size_t phase = 0; phase < program.supersteps.size(); ++phase) {
-        auto ok = run_superstep(state, program.supersteps[phase], static_cast<std::uint32_t>(phase),
-                                phase + 1 == program.supersteps.size());
-        if (!ok) {
-            state.ledger.end_run();
-            state.link.finish_program(cycles_to_ns(state.ledger.cycle() - start));
-            return std::unexpected(ok.error());
-        }
+    std::expected<void, CardError> ok;
+    for (std::size_t phase = 0; ok && phase < program.supersteps.size(); ++phase) {
+        ok = run_superstep(state, program.supersteps[phase], static_cast<std::uint32_t>(phase),
+                           phase + 1 == program.supersteps.size());
     }
     state.ledger.end_run();
     state.link.finish_program(cycles_to_ns(state.ledger.cycle() - start));
+    if (!ok) {
+        return std::unexpected(ok.error());
+    }
     return RunCycles{start, state.ledger.cycle()};
 }
 

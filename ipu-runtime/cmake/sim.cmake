@@ -6,15 +6,33 @@ add_library(ipu_sim
   src/sim/compute_phase.cpp
   src/sim/cycle_ledger.cpp
   src/sim/device.cpp
+  src/sim/early_program_end.cpp
+  src/sim/early_program_start.cpp
   src/sim/exchange_fabric.cpp
+  src/sim/exchange_fault.cpp
   src/sim/exchange_phase.cpp
   src/sim/fault.cpp
   src/sim/fault_injector.cpp
+  src/sim/fault_wrappers.cpp
+  src/sim/faulty_copies.cpp
+  src/sim/faulty_d2h_payload.cpp
+  src/sim/faulty_h2d_payload.cpp
+  src/sim/faulty_host_buffer.cpp
+  src/sim/faulty_profile.cpp
+  src/sim/faulty_results.cpp
+  src/sim/faulty_route.cpp
+  src/sim/faulty_sender.cpp
   src/sim/faulty_sram.cpp
   src/sim/host_link.cpp
+  src/sim/host_link_fault.cpp
   src/sim/host_route.cpp
+  src/sim/moved_slots.cpp
+  src/sim/packet_queue.cpp
   src/sim/program_check.cpp
   src/sim/program_runner.cpp
+  src/sim/skipped_sync.cpp
+  src/sim/superstep_cycles.cpp
+  src/sim/tile_exchange.cpp
   src/sim/tile_memory.cpp
 )
 target_include_directories(ipu_sim PUBLIC include/sim)
@@ -41,6 +59,7 @@ endif()
 
 quillmesh_test(ipu_sim_tests
   SOURCES
+    tests/sim/address_wrap_test.cpp
     tests/sim/device_host_test.cpp
     tests/sim/device_program_test.cpp
     tests/sim/exchange_fault_test.cpp
@@ -48,6 +67,7 @@ quillmesh_test(ipu_sim_tests
     tests/sim/fault_space_test.cpp
     tests/sim/faulty_sram_test.cpp
     tests/sim/host_route_test.cpp
+    tests/sim/tile_exchange_test.cpp
     tests/sim/tile_memory_test.cpp
     tests/sim/timed_exchange_test.cpp
   LIBRARIES ipu_sim test_support

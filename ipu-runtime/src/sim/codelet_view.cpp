@@ -1,9 +1,6 @@
 #include "codelet_view.hpp"
 
 #include <algorithm>
-#include <cstring>
-#include <string>
-
 
 namespace ipu_sim {
 namespace {
@@ -15,62 +12,11 @@ bool covers(std::span<const ByteRange> ranges, std::uint32_t address, std::size_
     });
 }
 
-// Applies a compute-result fault to one little-endian element about to be written
-// over `before`; true when what lands differs from the correct result.
-bool apply_result_fault(const FaultSpec& fault, FaultInjector& faults,
-                        std::span<std::uint8_t> element, std::span<const std::uint8_t> before) {
-    std::uint64_t value = 0;
-    std::memcpy(&value, element.data(), element.size());
-    std::uint64_t faulty = value;
-    switch (fault.kind) {
-        case FaultKind::Drop:
-            std::copy(before.begin(), before.end(), element.begin());
-            return !std::equal(before.begin(), before.end(),
-                               reinterpret_cast<const std::uint8_t*>(&value));
-        case FaultKind::Truncate:
-            faulty = value & ~((std::uint64_t{1} << fault.bit) - 1);
-            break;
-        default:
-            faulty = faults.corrupt_value(value);
-            break;
-    }
-    std::memcpy(element.data(), &faulty, element.size());
-    return faulty != value;
-}
-
-// The compute results of each element type pass their own site of the card.
-FaultSite result_site(ElementType type) {
-    switch (type) {
-        case ElementType::U8:
-            return FaultSite::ComputeU8;
-        case ElementType::U32:
-            return FaultSite::ComputeU32;
-        case ElementType::F32:
-            return FaultSite::ComputeF32;
-        case ElementType::F16:
-            break;
-    }
-    return FaultSite::ComputeF16;
-}
-
-std::size_t element_bytes(ElementType type) {
-    switch (type) {
-        case ElementType::U8:
-            return 1;
-        case ElementType::F16:
-            return 2;
-        case ElementType::U32:
-        case ElementType::F32:
-            break;
-    }
-    return 4;
-}
-
 }  // namespace
 
 CodeletView::CodeletView(std::uint16_t tile, TileMemory& memory, std::span<const ByteRange> inputs,
-                         std::span<const ByteRange> outputs, FaultInjector& faults)
-    : tile_(tile), memory_(memory), inputs_(inputs), outputs_(outputs), faults_(faults) {}
+                         std::span<const ByteRange> outputs, ResultFault* fault)
+    : tile_(tile), memory_(memory), inputs_(inputs), outputs_(outputs), fault_(fault) {}
 
 void CodeletView::read_bytes(std::uint32_t address, std::span<std::uint8_t> out) const {
     if (!covers(inputs_, address, out.size()) && !covers(outputs_, address, out.size())) {
@@ -83,33 +29,15 @@ void CodeletView::read_bytes(std::uint32_t address, std::span<std::uint8_t> out)
 
 void CodeletView::write_elements(std::uint32_t address, std::span<const std::uint8_t> data,
                                  ElementType type) {
-    const FaultSite site = result_site(type);
     if (!covers(outputs_, address, data.size())) {
         note_violation(address);
         return;
     }
-    if (faults_.at(site) == nullptr) {
-        memory_.write(address, data);
+    if (fault_ != nullptr) {
+        fault_->write(tile_, memory_, address, data, type);
         return;
     }
-    std::vector<std::uint8_t> results(data.begin(), data.end());
-    std::vector<std::uint8_t> held(data.size());
-    memory_.read(address, held);
-    const std::size_t size = element_bytes(type);
-    for (std::size_t at = 0; at + size <= results.size(); at += size) {
-        if (!faults_.fires(site, tile_)) {
-            continue;
-        }
-        const std::span<std::uint8_t> element(results.data() + at, size);
-        const std::span<const std::uint8_t> before(held.data() + at, size);
-        if (!apply_result_fault(*faults_.at(site), faults_, element, before)) {
-            continue;
-        }
-        faults_.changed("a " + std::to_string(size * 8) + "-bit result of tile " +
-                        std::to_string(tile_) + " at address " + std::to_string(address + at) +
-                        " was written wrong");
-    }
-    memory_.write(address, results);
+    memory_.write(address, data);
 }
 
 void CodeletView::note_violation(std::uint32_t address) const {
@@ -119,11 +47,11 @@ void CodeletView::note_violation(std::uint32_t address) const {
 }
 
 std::expected<void, CardError> run_codelet(const Codelet& codelet, TileMemory& memory,
-                                           FaultInjector& faults) {
+                                           ResultFault* fault) {
     if (!codelet.body) {
         return {};
     }
-    CodeletView view(codelet.tile, memory, codelet.inputs, codelet.outputs, faults);
+    CodeletView view(codelet.tile, memory, codelet.inputs, codelet.outputs, fault);
     codelet.body(view);
     if (view.violation()) {
         return std::unexpected(*view.violation());

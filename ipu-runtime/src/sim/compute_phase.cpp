@@ -15,7 +15,7 @@ std::expected<std::vector<std::uint64_t>, CardError> run_compute_phase(DeviceSta
     std::vector<std::uint64_t> busy(ipu_exchange::c600_tile_count, 0);
     for (const Codelet& codelet : step.compute) {
         TileMemory& memory = state.tiles[codelet.tile];
-        if (auto ok = run_codelet(codelet, memory, state.faults); !ok) {
+        if (auto ok = run_codelet(codelet, memory, state.fault_wrappers.results.get()); !ok) {
             return std::unexpected(ok.error());
         }
         const std::uint64_t cycles = codelet_cycles(codelet.cost_class, codelet.work);

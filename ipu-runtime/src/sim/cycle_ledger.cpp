@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "ipu_exchange/topology.hpp"
 
@@ -27,9 +28,9 @@ std::uint64_t& counter_of(TileCycles& total, StepKind kind) {
 
 }  // namespace
 
-CycleLedger::CycleLedger(bool keep_steps, FaultInjector& faults)
+CycleLedger::CycleLedger(bool keep_steps, ProfileFault* fault)
     : keep_steps_(keep_steps),
-      faults_(faults),
+      fault_(fault),
       next_local_index_(c600_tile_count, 0),
       totals_(c600_tile_count),
       steps_(c600_tile_count) {}
@@ -59,57 +60,19 @@ void CycleLedger::record(std::uint16_t tile, StepKind kind, std::uint64_t start,
         .epoch = epoch_,
         .metadata = std::move(metadata),
     };
-    if (faults_.fires(FaultSite::ProfileRecords, tile)) {
-        file_faulty(tile, std::move(step));
-        return;
+    const std::optional<std::uint16_t> filed_under =
+        fault_ != nullptr ? fault_->filed(tile, step) : tile;
+    if (filed_under) {
+        steps_[*filed_under].push_back(std::move(step));
     }
-    steps_[tile].push_back(std::move(step));
 }
 
 void CycleLedger::count(std::uint16_t tile, StepKind kind, std::uint64_t length) {
     std::uint64_t& counter = counter_of(totals_[tile], kind);
     counter += length;
-    if (!faults_.fires(FaultSite::ProfileCounters, tile)) {
-        return;
+    if (fault_ != nullptr) {
+        counter = fault_->counted(tile, counter);
     }
-    const std::uint64_t faulty = faults_.corrupt_value(counter);
-    if (faulty != counter) {
-        faults_.changed("cycle counter of tile " + std::to_string(tile) + " reads " +
-                        std::to_string(faulty) + " instead of " + std::to_string(counter));
-    }
-    counter = faulty;
-}
-
-void CycleLedger::file_faulty(std::uint16_t tile, StepRecord step) {
-    const FaultSpec& fault = *faults_.at(FaultSite::ProfileRecords);
-    std::uint16_t filed_under = tile;
-    switch (fault.kind) {
-        case FaultKind::Drop:
-            faults_.changed("a step of tile " + std::to_string(tile) + " was not recorded");
-            return;
-        case FaultKind::Misroute:
-            filed_under = static_cast<std::uint16_t>((tile + 1) % c600_tile_count);
-            faults_.changed("a step of tile " + std::to_string(tile) + " was filed under tile " +
-                            std::to_string(filed_under));
-            break;
-        case FaultKind::Swap:
-            std::swap(step.start_cycle, step.end_cycle);
-            faults_.changed("a step of tile " + std::to_string(tile) +
-                            " was recorded with start and end exchanged");
-            break;
-        case FaultKind::Mislabel:
-            step.kind = step.kind == StepKind::Idle ? StepKind::Compute : StepKind::Idle;
-            faults_.changed("a step of tile " + std::to_string(tile) +
-                            " was recorded as another kind");
-            break;
-        default:
-            step.start_cycle += fault.cycles;
-            step.end_cycle += fault.cycles;
-            faults_.changed("a step of tile " + std::to_string(tile) + " was recorded " +
-                            std::to_string(fault.cycles) + " cycles late");
-            break;
-    }
-    steps_[filed_under].push_back(std::move(step));
 }
 
 TileCycles CycleLedger::totals(std::uint16_t tile) const {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "card_types.hpp"
-#include "fault_injector.hpp"
+#include "profile_fault.hpp"
 
 namespace ipu_sim {
 
@@ -14,10 +14,9 @@ namespace ipu_sim {
 // kind. Runs are numbered (the epoch); steps are numbered per tile within a run.
 class CycleLedger {
   public:
-    // Keeps step records only when `keep_steps`; totals are always kept. The
-    // profile-records and profile-counters faults act here, where a card's
-    // profile comes from.
-    CycleLedger(bool keep_steps, FaultInjector& faults);
+    // Keeps step records only when `keep_steps`; totals are always kept. A fault of
+    // the profile, if there is one, acts on every count and every recorded step.
+    CycleLedger(bool keep_steps, ProfileFault* fault);
 
     std::uint64_t cycle() const { return cycle_; }
     void advance_to(std::uint64_t cycle) { cycle_ = cycle; }
@@ -41,10 +40,9 @@ class CycleLedger {
 
   private:
     void count(std::uint16_t tile, StepKind kind, std::uint64_t length);
-    void file_faulty(std::uint16_t tile, StepRecord step);
 
     bool keep_steps_;
-    FaultInjector& faults_;
+    ProfileFault* fault_;
     std::uint64_t cycle_ = 0;
     std::uint32_t epoch_ = 0;
     std::vector<std::uint32_t> next_local_index_;

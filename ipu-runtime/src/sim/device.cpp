@@ -39,8 +39,9 @@ DeviceState::DeviceState(DeviceConfig config)
       faults(config.fault, std::move(config.fault_sink)),
       faulty_srams(make_faulty_srams(faults, sram_cells, power_on_seed)),
       tiles(make_tiles(faulty_srams, sram_cells, power_on_seed)),
-      link(config.jitter, faults, tiles),
-      ledger(config.record_steps, faults) {}
+      fault_wrappers(wrap_configured_fault(faults, tiles, host_buffers)),
+      link(config.jitter, tiles, fault_wrappers.host_link.get()),
+      ledger(config.record_steps, fault_wrappers.profile.get()) {}
 
 struct Device::State : DeviceState {
     using DeviceState::DeviceState;
@@ -111,16 +112,10 @@ std::uint64_t Device::host_time_ns() const {
 }
 
 std::uint64_t Device::clock_hz() {
-    if (!state_->faults.fires(FaultSite::ProfileClock)) {
-        return ipu_card::c600_clock_hz;
+    if (ProfileFault* const fault = state_->fault_wrappers.profile.get()) {
+        return fault->reported_clock(ipu_card::c600_clock_hz);
     }
-    const FaultSpec& fault = *state_->faults.at(FaultSite::ProfileClock);
-    const std::uint64_t reported =
-        fault.kind == FaultKind::Drop ? 0 : state_->faults.corrupt_value(ipu_card::c600_clock_hz);
-    if (reported != ipu_card::c600_clock_hz) {
-        state_->faults.changed("clock reported as " + std::to_string(reported) + " Hz");
-    }
-    return reported;
+    return ipu_card::c600_clock_hz;
 }
 
 std::string Device::identity() const {

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "block_arena.hpp"
 #include "card_types.hpp"
 #include "cycle_ledger.hpp"
 #include "fault_injector.hpp"
+#include "fault_wrappers.hpp"
 #include "faulty_sram.hpp"
 #include "host_link.hpp"
 #include "ipu_sim/device_config.hpp"
@@ -29,11 +29,10 @@ struct DeviceState {
     FaultInjector faults;
     std::vector<std::unique_ptr<FaultySram>> faulty_srams;
     std::vector<TileMemory> tiles;
-    HostLink link;
     std::vector<std::vector<std::uint8_t>> host_buffers;
+    FaultWrappers fault_wrappers;
+    HostLink link;
     CycleLedger ledger;
-    // The exchange of the last superstep of a run that returned early.
-    std::optional<Superstep> deferred_exchange;
 };
 
 }  // namespace ipu_sim

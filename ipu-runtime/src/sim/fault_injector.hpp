@@ -21,6 +21,9 @@ class FaultInjector {
   public:
     FaultInjector(std::optional<FaultSpec> fault, FaultSink sink);
 
+    // The configured fault; nothing when there is none.
+    const FaultSpec* configured() const { return fault_ ? &*fault_ : nullptr; }
+
     // The configured fault when it is at `site`; nothing otherwise.
     const FaultSpec* at(FaultSite site) const;
 

@@ -1,17 +1,16 @@
 #include "program_runner.hpp"
 
 #include <algorithm>
-#include <string>
+#include <optional>
 
 #include "compute_phase.hpp"
+#include "exchange_fault.hpp"
 #include "exchange_phase.hpp"
-#include "ipu_exchange/topology.hpp"
 #include "program_check.hpp"
+#include "superstep_cycles.hpp"
 
 namespace ipu_sim {
 namespace {
-
-using ipu_exchange::c600_tile_count;
 
 std::uint64_t cycles_to_ns(std::uint64_t cycles) {
     const ipu_scenario::uint128 scaled = ipu_scenario::uint128{cycles} * 1'000'000'000u;
@@ -19,64 +18,24 @@ std::uint64_t cycles_to_ns(std::uint64_t cycles) {
                                       ipu_card::c600_clock_hz);
 }
 
-// Every tile that finished its compute early waits at the sync; then all sync.
-void record_sync(CycleLedger& ledger, const Superstep& step, std::uint32_t phase,
-                 std::uint64_t start, const std::vector<std::uint64_t>& compute) {
-    const std::uint64_t slowest = *std::max_element(compute.begin(), compute.end());
-    const std::uint64_t sync_start = start + slowest;
-    for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
-        ledger.record(tile, StepKind::Idle, start + compute[tile], sync_start, step.operation,
-                      "idle", phase, {{"waiting for", "sync"}});
-        ledger.record(tile, StepKind::Synchronization, sync_start, sync_start + chip_sync_cycles,
-                      step.operation, "sync", phase);
+// An exchange that an earlier run returned before lands as this one starts.
+void land_late_exchange(DeviceState& state) {
+    ExchangeFault* const fault = state.fault_wrappers.exchange.get();
+    if (fault == nullptr) {
+        return;
     }
-}
-
-// Each tile's exchange from the phase start, then its wait for the slowest tile.
-std::uint64_t record_exchange(CycleLedger& ledger, const Superstep& step, std::uint32_t phase,
-                              std::uint64_t start) {
-    const std::vector<ExchangeActivity> activity = exchange_activity(step);
-    std::uint64_t span = 0;
-    for (const ExchangeActivity& tile : activity) {
-        span = std::max(span, tile.end);
+    if (const std::optional<Superstep> late = fault->take_late_exchange()) {
+        move_exchange_data(state, *late);
     }
-    for (std::uint16_t tile = 0; tile < c600_tile_count; ++tile) {
-        const ExchangeActivity& own = activity[tile];
-        ledger.record(tile, StepKind::Exchange, start, start + own.end, step.operation, "exchange",
-                      phase,
-                      {{"bytes sent", std::to_string(own.bytes_sent)},
-                       {"bytes received", std::to_string(own.bytes_received)}});
-        ledger.record(tile, StepKind::Idle, start + own.end, start + span, step.operation, "idle",
-                      phase, {{"waiting for", "exchange"}});
-    }
-    return start + span;
-}
-
-// A run that returned early left its last exchange to land now.
-void land_deferred_exchange(DeviceState& state) {
-    if (state.deferred_exchange) {
-        move_exchange_data(state, *state.deferred_exchange, std::nullopt);
-        state.deferred_exchange.reset();
-    }
-}
-
-// The program-end site: a run that returns before the exchange of its last
-// superstep has landed. The exchange lands at the start of the next run.
-bool ends_early(DeviceState& state, const Superstep& step) {
-    if (!state.faults.fires(FaultSite::ProgramEnd)) {
-        return false;
-    }
-    if (!step.exchange.empty() || !step.host_sends.empty()) {
-        state.faults.changed("program returned before its last exchange had landed");
-    }
-    state.deferred_exchange = Superstep{step.operation, {}, step.exchange, step.host_sends};
-    return true;
 }
 
 std::expected<void, CardError> run_superstep(DeviceState& state, const Superstep& step,
                                              std::uint32_t phase, bool last) {
     const std::uint64_t start = state.ledger.cycle();
-    const std::optional<StaleSend> stale = capture_skipped_sync(state, step);
+    ExchangeFault* const fault = state.fault_wrappers.exchange.get();
+    if (fault != nullptr) {
+        fault->before_compute(step);
+    }
     const auto compute = run_compute_phase(state, step, phase, start);
     if (!compute) {
         return std::unexpected(compute.error());
@@ -84,8 +43,8 @@ std::expected<void, CardError> run_superstep(DeviceState& state, const Superstep
     record_sync(state.ledger, step, phase, start, *compute);
     const std::uint64_t exchange_start =
         start + *std::max_element(compute->begin(), compute->end()) + chip_sync_cycles;
-    if (!last || !ends_early(state, step)) {
-        move_exchange_data(state, step, stale);
+    if (!last || fault == nullptr || !fault->ends_before_exchange(step)) {
+        move_exchange_data(state, step);
     }
     state.ledger.advance_to(record_exchange(state.ledger, step, phase, exchange_start));
     return {};
@@ -98,20 +57,19 @@ std::expected<RunCycles, CardError> run_program(DeviceState& state, const Progra
         return std::unexpected(ok.error());
     }
     state.link.start_program();
-    land_deferred_exchange(state);
+    land_late_exchange(state);
     state.ledger.begin_run();
     const std::uint64_t start = state.ledger.cycle();
-    for (std::size_t phase = 0; phase < program.supersteps.size(); ++phase) {
-        auto ok = run_superstep(state, program.supersteps[phase], static_cast<std::uint32_t>(phase),
-                                phase + 1 == program.supersteps.size());
-        if (!ok) {
-            state.ledger.end_run();
-            state.link.finish_program(cycles_to_ns(state.ledger.cycle() - start));
-            return std::unexpected(ok.error());
-        }
+    std::expected<void, CardError> ok;
+    for (std::size_t phase = 0; ok && phase < program.supersteps.size(); ++phase) {
+        ok = run_superstep(state, program.supersteps[phase], static_cast<std::uint32_t>(phase),
+                           phase + 1 == program.supersteps.size());
     }
     state.ledger.end_run();
     state.link.finish_program(cycles_to_ns(state.ledger.cycle() - start));
+    if (!ok) {
+        return std::unexpected(ok.error());
+    }
     return RunCycles{start, state.ledger.cycle()};
 }
 

@@ -175,6 +175,12 @@ void TileMemory::read(std::uint32_t address, std::span<std::uint8_t> out) const 
     fault_->loaded(address, out);
 }
 
+bool TileMemory::holds(std::uint32_t address, std::span<const std::uint8_t> bytes) const {
+    std::vector<std::uint8_t> held(bytes.size());
+    read(address, held);
+    return std::equal(held.begin(), held.end(), bytes.begin());
+}
+
 void TileMemory::write(std::uint32_t address, std::span<const std::uint8_t> data) {
     if (fault_ == nullptr) {
         raw_write(address, data);

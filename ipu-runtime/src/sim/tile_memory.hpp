@@ -65,6 +65,9 @@ class TileMemory {
     void read(std::uint32_t address, std::span<std::uint8_t> out) const;
     void write(std::uint32_t address, std::span<const std::uint8_t> data);
 
+    // Whether a read of `bytes.size()` bytes at `address` returns `bytes`.
+    bool holds(std::uint32_t address, std::span<const std::uint8_t> bytes) const;
+
     // The cells themselves, bypassing any fault (addresses within the SRAM).
     void raw_read(std::uint32_t address, std::span<std::uint8_t> out) const;
     void raw_write(std::uint32_t address, std::span<const std::uint8_t> data);

@@ -10,8 +10,8 @@
 
 #include "ipu_fault_coverage/suite_output.hpp"
 #include "ipu_runner_contract/names.hpp"
+#include "ipu_runner_contract/suite_settings.hpp"
 #include "ipu_text/os_error.hpp"
-#include "runner_time_limit.hpp"
 
 extern char** environ;
 
@@ -86,7 +86,7 @@ SuiteLauncher::SuiteLauncher(std::filesystem::path suite, std::filesystem::path 
         }
     }
     environment_.push_back(
-        variable(hardware_suite::runner_time_limit_variable, runner_time_limit_seconds));
+        variable(contract::test_runner_timeout_seconds, runner_time_limit_seconds));
 }
 
 std::expected<SuiteRun, std::string> SuiteLauncher::run(const SuiteRunRequest& request,

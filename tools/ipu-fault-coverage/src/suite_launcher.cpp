@@ -5,9 +5,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
+#include "ipu_fault_coverage/file_text.hpp"
 #include "ipu_fault_coverage/suite_output.hpp"
 #include "ipu_runner_contract/names.hpp"
 #include "ipu_runner_contract/suite_settings.hpp"
@@ -19,16 +18,6 @@ namespace ipu_fault_coverage {
 namespace {
 
 namespace contract = ipu_runner_contract;
-
-std::optional<std::string> file_text(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::string first_line(const std::string& text) {
     return text.substr(0, text.find('\n'));

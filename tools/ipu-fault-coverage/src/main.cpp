@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ipu_fault_coverage/build_digest.hpp"
 #include "ipu_fault_coverage/command_line.hpp"
 #include "ipu_fault_coverage/sample_report.hpp"
 #include "ipu_fault_coverage/sample_run.hpp"
@@ -135,6 +136,13 @@ ToolResult measure_sample(const coverage::CoverageOptions& options) {
     const coverage::DrawnSample sample = coverage::draw_sample(options.sample);
     const coverage::Shard shard = options.shard.value_or(coverage::Shard{});
     const std::vector<std::size_t> part = coverage::shard_part(sample.runs.size(), shard);
+    // A shard says which build ran it, so that a merge takes no runs of another.
+    const auto build = options.shard ? coverage::build_digest(coverage::suite_executables(
+                                           COVERAGE_SUITE, COVERAGE_RUNNER_DIR))
+                                     : std::expected<std::string, std::string>();
+    if (!build) {
+        return std::unexpected(ToolError{build.error()});
+    }
     auto measured = measure(sample, part, jobs);
     if (!measured) {
         return std::unexpected(ToolError{measured.error()});
@@ -144,7 +152,7 @@ ToolResult measure_sample(const coverage::CoverageOptions& options) {
         return report(options.sample, sample, std::move(outcomes), {timing});
     }
     coverage::ShardResults results{
-        .sample = options.sample, .shard = shard, .timing = timing, .runs = {}};
+        .sample = options.sample, .shard = shard, .build = *build, .timing = timing, .runs = {}};
     for (std::size_t place = 0; place < part.size(); ++place) {
         results.runs.push_back({part[place], std::move(outcomes[place])});
     }

@@ -20,6 +20,7 @@ using json = nlohmann::json;
 
 constexpr std::string_view format_name = "ipu-fault-coverage shard";
 constexpr std::uint64_t format_version = 1;
+constexpr std::size_t build_digest_digits = 64;
 constexpr std::uint64_t any_u64 = std::numeric_limits<std::uint64_t>::max();
 
 struct CatchName {
@@ -220,6 +221,16 @@ Shard read_shard(Reader& read, const At& at) {
     return shard.value_or(Shard{});
 }
 
+std::string read_build(Reader& read, const At& at) {
+    std::string digest = read.text(at);
+    if (digest.size() != build_digest_digits ||
+        digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        read.refuse(at.where + " must be " + std::to_string(build_digest_digits) +
+                    " lowercase hexadecimal digits");
+    }
+    return digest;
+}
+
 }  // namespace
 
 std::string shard_json(const ShardResults& results) {
@@ -236,6 +247,7 @@ std::string shard_json(const ShardResults& results) {
           {"seed", results.sample.seed},
           {"goals", held_goals_name(results.sample.goals)}}},
         {"shard", shard_text(results.shard)},
+        {"build", results.build},
         {"jobs", results.timing.jobs},
         {"seconds", results.timing.seconds},
         {"runs", std::move(runs)},
@@ -266,6 +278,7 @@ std::expected<ShardResults, std::string> parse_shard_json(std::string_view text)
     ShardResults results{
         .sample = read_sample(read, read.member(root, "sample")),
         .shard = read_shard(read, read.member(root, "shard")),
+        .build = read_build(read, read.member(root, "build")),
         .timing = {},
         .runs = {},
     };

@@ -118,6 +118,10 @@ std::expected<MergedSample, std::string> merge_shards(std::vector<ShardInput> sh
             return std::unexpected(shard.file + ": another sample than " + first.file + "'s (" +
                                    *differs + ")");
         }
+        if (shard.results.build != first.results.build) {
+            return std::unexpected(shard.file + ": run by another build than " + first.file +
+                                   " (its suite or runners differ)");
+        }
         const ShardInput*& earlier = by_part[shard.results.shard.index - 1];
         if (earlier != nullptr) {
             return std::unexpected(shard.file + ": shard " + shard_text(shard.results.shard) +

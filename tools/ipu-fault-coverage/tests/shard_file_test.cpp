@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "test_support/temp_dir.hpp"
 
@@ -36,6 +37,7 @@ ShardResults two_runs() {
                         .failures = {}};
     return {.sample = {.faults = 60, .defects = 2, .seed = 2026, .goals = HeldGoals::runners},
             .shard = {2, 3},
+            .build = std::string(64, 'a'),
             .timing = {.jobs = 2, .seconds = 6.25},
             .runs = {{1, caught}, {4, missed}}};
 }
@@ -46,6 +48,7 @@ TEST(ShardFile, ReadsBackWhatItWroteByteForByte) {
     ASSERT_TRUE(read.has_value()) << read.error();
     EXPECT_EQ(read->sample, written.sample);
     EXPECT_EQ(read->shard, written.shard);
+    EXPECT_EQ(read->build, written.build);
     EXPECT_EQ(read->timing.jobs, 2u);
     EXPECT_EQ(read->timing.seconds, 6.25);
     ASSERT_EQ(read->runs.size(), 2u);
@@ -55,20 +58,31 @@ TEST(ShardFile, ReadsBackWhatItWroteByteForByte) {
     }
 }
 
-TEST(ShardFile, RefusesWhatItDidNotWriteWithOnePhraseThatSaysWhere) {
-    const json valid = json::parse(shard_json(two_runs()));
-    struct Case {
-        std::string text;
-        std::string error;
-    };
-    const auto changed = [&](const std::function<void(json&)>& change) {
-        json document = valid;
-        change(document);
-        return document.dump();
-    };
-    const Case cases[] = {
+struct Refusal {
+    std::string text;
+    std::string error;
+};
+
+void expect_refusals(std::span<const Refusal> refusals) {
+    for (const Refusal& refusal : refusals) {
+        const auto read = parse_shard_json(refusal.text);
+        ASSERT_FALSE(read.has_value()) << refusal.error;
+        EXPECT_EQ(read.error(), refusal.error);
+    }
+}
+
+// A shard file of two_runs() with `change` made to it.
+std::string changed(const std::function<void(json&)>& change) {
+    json document = json::parse(shard_json(two_runs()));
+    change(document);
+    return document.dump();
+}
+
+TEST(ShardFile, RefusesWhatIsNotAShardFileOfThisVersion) {
+    const std::string valid = shard_json(two_runs());
+    const Refusal refusals[] = {
         {"", "not JSON (it goes wrong at byte 1)"},
-        {valid.dump().substr(0, 100), "not JSON (it goes wrong at byte 101)"},
+        {valid.substr(0, 100), "not JSON (it goes wrong at byte 101)"},
         {"[]", "not a shard file of ipu-fault-coverage"},
         {R"({"testsuites": []})", "not a shard file of ipu-fault-coverage"},
         {std::string(100000, '[') + std::string(100000, ']'),
@@ -78,6 +92,12 @@ TEST(ShardFile, RefusesWhatItDidNotWriteWithOnePhraseThatSaysWhere) {
         {changed([](json& d) { d["version"] = 2; }),
          "a shard file of version 2; this tool reads version 1"},
         {changed([](json& d) { d.erase("version"); }), "\"version\" is missing"},
+    };
+    expect_refusals(refusals);
+}
+
+TEST(ShardFile, RefusesTheSampleOrPartNotAsItWritesThemSayingWhere) {
+    const Refusal refusals[] = {
         {changed([](json& d) { d.erase("sample"); }), "\"sample\" is missing"},
         {changed([](json& d) { d["sample"] = 60; }), "\"sample\".\"faults\" is missing"},
         {changed([](json& d) { d["sample"]["faults"] = 0; }),
@@ -97,10 +117,21 @@ TEST(ShardFile, RefusesWhatItDidNotWriteWithOnePhraseThatSaysWhere) {
         {changed([](json& d) { d["shard"] = "4/3"; }),
          "\"shard\" \"4/3\" names no part (K/N needs 1 <= K <= N <= 100000)"},
         {changed([](json& d) { d["shard"] = 2; }), "\"shard\" must be a text"},
+        {changed([](json& d) { d.erase("build"); }), "\"build\" is missing"},
+        {changed([](json& d) { d["build"] = std::string(63, 'a'); }),
+         "\"build\" must be 64 lowercase hexadecimal digits"},
+        {changed([](json& d) { d["build"] = std::string(63, 'a') + "A"; }),
+         "\"build\" must be 64 lowercase hexadecimal digits"},
         {changed([](json& d) { d["jobs"] = 0; }),
          "\"jobs\" must be a whole number from 1 to 4294967295"},
         {changed([](json& d) { d["seconds"] = -1; }),
          "\"seconds\" must be a number of seconds, not negative"},
+    };
+    expect_refusals(refusals);
+}
+
+TEST(ShardFile, RefusesRunsNotAsItWritesThemSayingWhere) {
+    const Refusal refusals[] = {
         {changed([](json& d) { d["runs"] = json::object(); }), "\"runs\" must be a list"},
         {changed([](json& d) { d["runs"][1].erase("run"); }), "\"runs\"[1].\"run\" is missing"},
         {changed([](json& d) { d["runs"][0]["fault"] = "sync:skip,bit=3"; }),
@@ -124,11 +155,7 @@ TEST(ShardFile, RefusesWhatItDidNotWriteWithOnePhraseThatSaysWhere) {
          }),
          "\"jobs\" must be a whole number from 1 to 4294967295"},
     };
-    for (const Case& c : cases) {
-        const auto read = parse_shard_json(c.text);
-        ASSERT_FALSE(read.has_value()) << c.error;
-        EXPECT_EQ(read.error(), c.error);
-    }
+    expect_refusals(refusals);
 }
 
 TEST(ShardFile, AFileThatCannotBeReadIsNamedWithTheReason) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 
 #include "ipu_fault_coverage/sample_report.hpp"
 
@@ -37,6 +38,7 @@ std::vector<ShardInput> shards_of(const std::vector<FaultOutcome>& outcomes, std
         ShardInput shard{.file = std::to_string(index) + ".json",
                          .results = {.sample = parameters,
                                      .shard = {index, count},
+                                     .build = std::string(64, '0'),
                                      .timing = {.jobs = index, .seconds = 10.0 * index},
                                      .runs = {}}};
         for (const std::size_t run : shard_part(outcomes.size(), {index, count})) {
@@ -80,16 +82,24 @@ TEST(ShardMerge, ShardsInAnyOrderGiveTheReportOfTheSampleRunWhole) {
         << from_shards.markdown;
 }
 
-TEST(ShardMerge, RefusesShardsThatDoNotMakeTheWholeSample) {
-    const std::vector<FaultOutcome> outcomes = whole_outcomes(draw_sample(parameters));
-    static const ipu_sim::FaultSpec other_fault =
-        ipu_sim::parse_fault("exchange-timing:early,cycles=3").value();
-    ASSERT_NE(outcomes[4].fault, other_fault);
-    struct Case {
-        std::function<void(std::vector<ShardInput>&)> change;
-        std::string error;
-    };
-    const Case cases[] = {
+struct Refusal {
+    std::function<void(std::vector<ShardInput>&)> change;
+    std::string error;
+};
+
+// Merges the sample's three shards, each time with one change, and expects it refused.
+void expect_refusals(const std::vector<FaultOutcome>& outcomes, std::span<const Refusal> refusals) {
+    for (const Refusal& refusal : refusals) {
+        std::vector<ShardInput> shards = shards_of(outcomes, 3);
+        refusal.change(shards);
+        const auto merged = merge_shards(std::move(shards));
+        ASSERT_FALSE(merged.has_value()) << refusal.error;
+        EXPECT_EQ(merged.error(), refusal.error);
+    }
+}
+
+TEST(ShardMerge, RefusesShardsOfAnotherSampleOrBuild) {
+    const Refusal refusals[] = {
         {[](auto& shards) { shards.clear(); }, "no shard files to merge"},
         {[](auto& shards) { shards[1].results.sample.seed = 8; },
          "2.json: another sample than 1.json's (seed 8, not 7)"},
@@ -103,6 +113,18 @@ TEST(ShardMerge, RefusesShardsThatDoNotMakeTheWholeSample) {
              shards[1].results.shard = {2, 4};
          },
          "2.json: another sample than 1.json's (shards 4, not 3)"},
+        {[](auto& shards) { shards[2].results.build[63] = '1'; },
+         "3.json: run by another build than 1.json (its suite or runners differ)"},
+    };
+    expect_refusals(whole_outcomes(draw_sample(parameters)), refusals);
+}
+
+TEST(ShardMerge, RefusesPartsGivenTwiceMissingOrNotTheirOwn) {
+    const std::vector<FaultOutcome> outcomes = whole_outcomes(draw_sample(parameters));
+    static const ipu_sim::FaultSpec other_fault =
+        ipu_sim::parse_fault("exchange-timing:early,cycles=3").value();
+    ASSERT_NE(outcomes[4].fault, other_fault);
+    const Refusal refusals[] = {
         {[](auto& shards) { shards.push_back(shards[1]); },
          "2.json: shard 2/3 again (it is 2.json's too)"},
         {[](auto& shards) {
@@ -128,13 +150,7 @@ TEST(ShardMerge, RefusesShardsThatDoNotMakeTheWholeSample) {
          "1.json: run 6 is not the sample's (power-on seed 12, where the sample has " +
              std::to_string(outcomes[6].power_on_seed) + ")"},
     };
-    for (const Case& c : cases) {
-        std::vector<ShardInput> shards = shards_of(outcomes, 3);
-        c.change(shards);
-        const auto merged = merge_shards(std::move(shards));
-        ASSERT_FALSE(merged.has_value()) << c.error;
-        EXPECT_EQ(merged.error(), c.error);
-    }
+    expect_refusals(outcomes, refusals);
 
     std::vector<ShardInput> few = shards_of(outcomes, 9);
     few.resize(2);

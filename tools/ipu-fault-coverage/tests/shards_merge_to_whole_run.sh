@@ -2,8 +2,8 @@
 # Runs a sample whole and as three shards, merges the shards, and fails unless the
 # merged report is the whole run's byte for byte, apart from the one line that
 # says how the sample ran (the line that starts with "Ran "), and ends with the
-# same status. Then checks that the merge refuses a missing and a repeated shard
-# with one line and status 2.
+# same status. Then checks that the merge refuses a missing and a repeated shard,
+# a file that is not JSON and one that is not there with one line and status 2.
 #
 #   shards_merge_to_whole_run.sh TOOL SAMPLE_OPTION...
 set -uo pipefail
@@ -47,3 +47,4 @@ refuses "$dir/shard-1.json" "$dir/shard-3.json" "shard 2/3 is missing"
 refuses "$dir/shard-1.json" "$dir/shard-2.json" "$dir/shard-2.json" "$dir/shard-3.json" \
   "shard 2/3 again"
 refuses "$dir/whole.md" "$dir/whole.md: not JSON"
+refuses "$dir/shard-1.json" "$dir/shard-4.json" "$dir/shard-4.json: cannot read it"

@@ -21,10 +21,12 @@ struct ShardRun {
 };
 
 // What one shard of a sample found, as it hands it to the merge: the sample it is
-// a part of, which part, how it ran, and its runs.
+// a part of, which part, the build that ran it, how it ran, and its runs.
 struct ShardResults {
     SampleParameters sample;
     Shard shard;
+    // The digest of the suite and runners that ran it (build_digest.hpp).
+    std::string build;
     RunTiming timing;
     std::vector<ShardRun> runs;
 };
@@ -33,7 +35,7 @@ struct ShardResults {
 //
 //   {"format": "ipu-fault-coverage shard", "version": 1,
 //    "sample": {"faults": 60, "defects": 0, "seed": 2026, "goals": "all"},
-//    "shard": "2/3", "jobs": 2, "seconds": 6.4,
+//    "shard": "2/3", "build": "<64 hexadecimal digits>", "jobs": 2, "seconds": 6.4,
 //    "runs": [{"run": 1, "fault": "sync:skip", "power_on_seed": 77,
 //              "activation": "ipu-sim: ...",
 //              "failures": [{"name": "direct_multicast_works", "message": "...",
@@ -54,7 +56,8 @@ std::string shard_json(const ShardResults& results);
 // - then each member in document order: "<where> is missing" or "<where> must be
 //   <what>" (where: "sample"."faults", "runs"[3]."how" and so on), when one is
 //   absent or not what shard_json writes: the sample's numbers in the ranges the
-//   command line takes, a shard as parse_shard takes it, jobs at least 1,
+//   command line takes, a shard as parse_shard takes it, a build digest of 64
+//   lowercase hexadecimal digits, jobs at least 1,
 //   seconds not negative, a fault the device reads (ipu_sim::parse_fault), a known
 //   way of catching.
 // Whether the runs are the shard's part of the sample is the merge's to check.

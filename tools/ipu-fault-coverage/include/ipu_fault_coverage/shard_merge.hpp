@@ -34,6 +34,8 @@ struct MergedSample {
 // then, for each shard in turn:
 // - "<file>: another sample than <first file>'s (<what differs>)" when its
 //   sample's parameters or its number of shards differ from the first shard's;
+// - "<file>: run by another build than <first file> (its suite or runners
+//   differ)" when the digests of the executables that ran them differ;
 // - "<file>: shard K/N again (it is <earlier file>'s too)" when an earlier shard
 //   was the same part;
 // - "<file>: shard K/N holds H runs; its part of the sample has P" when the runs

@@ -29,7 +29,7 @@ packages=(
 if [[ "$set_name" == all ]]; then
   packages+=(
     libgmock-dev libbenchmark-dev
-    nlohmann-json3-dev
+    nlohmann-json3-dev libssl-dev
     protobuf-compiler
     clang-format time
     clang-16 libclang-rt-16-dev

@@ -33,6 +33,8 @@ quillmesh_test(hardware_suite_tests
     src/suite/build_configuration.cpp
   LIBRARIES hardware_suite ipu_text test_support
 )
+# The suite's unit tests reach its internal headers; nothing else does.
+target_include_directories(hardware_suite_tests PRIVATE src/suite)
 target_compile_definitions(hardware_suite_tests PRIVATE
   QUILLMESH_RUNNER_DIR="${fake_runner_dir}" QUILLMESH_DEVICE_LOCK="${suite_test_root}/unit.lock")
 

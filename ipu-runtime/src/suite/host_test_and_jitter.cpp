@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ipu_runner_contract/names.hpp"
+#include "ipu_runner_contract/suite_settings.hpp"
 #include "launch.hpp"
 
 namespace hardware_suite {
@@ -19,8 +20,8 @@ void forward(RunnerCommand& command, const char* suite_name, const char* runner_
 }  // namespace
 
 void configure_host_write_jitter(RunnerCommand& command) {
-    forward(command, "IPU_TEST_HOST_WRITE_JITTER_MAX_US", contract::host_write_jitter_max_us);
-    forward(command, "IPU_TEST_HOST_WRITE_JITTER_SEED", contract::host_write_jitter_seed);
+    forward(command, contract::test_host_write_jitter_max_us, contract::host_write_jitter_max_us);
+    forward(command, contract::test_host_write_jitter_seed, contract::host_write_jitter_seed);
 }
 
 int host_test(const std::vector<EnvironmentOverride>& environment) {

@@ -4,6 +4,7 @@
 
 #include "case_failure.hpp"
 #include "device_lock.hpp"
+#include "ipu_runner_contract/suite_settings.hpp"
 #include "ipu_text/os_error.hpp"
 #include "runner_process.hpp"
 #include "verdict.hpp"
@@ -73,7 +74,8 @@ int run_runner(const RunnerCommand& command, std::string_view launch_failure_tex
     if (end->stopped_by_time_limit) {
         testing::Test::RecordProperty(
             run + "_stopped_by_time_limit",
-            std::string(runner_time_limit_variable) + "=" + seconds_text(*limit));
+            std::string(ipu_runner_contract::test_runner_timeout_seconds) + "=" +
+                seconds_text(*limit));
     }
     testing::Test::RecordProperty(run + "_exit_status", exit_status_text(end->wait_status));
     return end->wait_status;

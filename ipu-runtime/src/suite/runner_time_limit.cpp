@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "ipu_runner_contract/suite_settings.hpp"
 #include "ipu_text/debug_text.hpp"
 
 namespace hardware_suite {
@@ -62,7 +63,7 @@ std::expected<RunnerTimeLimit, std::string> parse_runner_time_limit(
         }
     }
     if (milliseconds <= 0) {
-        return std::unexpected(std::string(runner_time_limit_variable) +
+        return std::unexpected(std::string(ipu_runner_contract::test_runner_timeout_seconds) +
                                " must be a positive decimal number of seconds, got " +
                                ipu_text::debug_quoted(text));
     }
@@ -79,7 +80,7 @@ std::string seconds_text(std::chrono::milliseconds limit) {
 }
 
 std::expected<void, std::string> configure_runner_time_limit() {
-    const char* raw = std::getenv(std::string(runner_time_limit_variable).c_str());
+    const char* raw = std::getenv(ipu_runner_contract::test_runner_timeout_seconds);
     const auto limit = parse_runner_time_limit(
         raw == nullptr ? std::nullopt : std::optional<std::string_view>(raw));
     if (!limit) {

@@ -8,13 +8,11 @@
 
 namespace hardware_suite {
 
-// The suite's own variable that bounds each runner's running time.
-inline constexpr std::string_view runner_time_limit_variable = "IPU_TEST_RUNNER_TIMEOUT_SECONDS";
-
 // The bound on one runner's running time, or nullopt for none.
 using RunnerTimeLimit = std::optional<std::chrono::milliseconds>;
 
-// The time limit that `value` (the variable's raw bytes, nullopt when unset)
+// The time limit that `value` (the raw bytes of
+// ipu_runner_contract::test_runner_timeout_seconds, nullopt when unset)
 // asks for. Unset or empty: no limit. A positive decimal number of seconds
 // ("30", "2.5"; no sign, no leading zeros, at most 999999999 whole seconds) is
 // the limit, rounded up to whole milliseconds. Anything else is refused with one

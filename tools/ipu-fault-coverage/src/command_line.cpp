@@ -31,6 +31,14 @@ std::optional<std::uint64_t> number(std::string_view text, bool hex_allowed) {
 std::expected<CoverageOptions, std::string> parse_command_line(
     std::span<const std::string_view> args) {
     CoverageOptions options;
+    if (!args.empty() && args.front() == "merge") {
+        options.command = Command::merge;
+        options.shard_files.assign(args.begin() + 1, args.end());
+        if (options.shard_files.empty()) {
+            return std::unexpected("merge needs the shard files to merge");
+        }
+        return options;
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view option = args[i];
         if (option == "--help" || option == "-h") {
@@ -38,7 +46,7 @@ std::expected<CoverageOptions, std::string> parse_command_line(
             continue;
         }
         if (option != "--faults" && option != "--defects" && option != "--seed" &&
-            option != "--jobs" && option != "--goals") {
+            option != "--jobs" && option != "--goals" && option != "--shard") {
             return std::unexpected("unknown argument " + ipu_text::debug_quoted(option));
         }
         if (i + 1 == args.size()) {
@@ -46,29 +54,41 @@ std::expected<CoverageOptions, std::string> parse_command_line(
         }
         const std::string_view text = args[++i];
         if (option == "--goals") {
-            if (text != "all" && text != "runners") {
+            const auto goals = held_goals_named(text);
+            if (!goals) {
                 return std::unexpected("--goals takes all or runners");
             }
-            options.goals = text == "all" ? HeldGoals::all : HeldGoals::runners;
+            options.sample.goals = *goals;
+            continue;
+        }
+        if (option == "--shard") {
+            const auto shard = parse_shard(text);
+            if (!shard) {
+                return std::unexpected("--shard " + ipu_text::debug_quoted(text) + " " +
+                                       shard.error());
+            }
+            options.shard = *shard;
             continue;
         }
         const auto value = number(text, option == "--seed");
         if (option == "--faults") {
-            if (!value || *value < 1 || *value > 100000) {
-                return std::unexpected("--faults takes a number from 1 to 100000");
+            if (!value || *value < 1 || *value > max_faults) {
+                return std::unexpected("--faults takes a number from 1 to " +
+                                       std::to_string(max_faults));
             }
-            options.faults = static_cast<std::uint32_t>(*value);
+            options.sample.faults = static_cast<std::uint32_t>(*value);
         } else if (option == "--defects") {
-            if (!value || *value > 100000) {
-                return std::unexpected("--defects takes a number from 0 to 100000");
+            if (!value || *value > max_defects) {
+                return std::unexpected("--defects takes a number from 0 to " +
+                                       std::to_string(max_defects));
             }
-            options.defects = static_cast<std::uint32_t>(*value);
+            options.sample.defects = static_cast<std::uint32_t>(*value);
         } else if (option == "--seed") {
             if (!value) {
                 return std::unexpected(
                     "--seed takes an unsigned 64-bit number, decimal or hexadecimal after 0x");
             }
-            options.seed = *value;
+            options.sample.seed = *value;
         } else {
             if (!value || *value < 1 || *value > 64) {
                 return std::unexpected("--jobs takes a number from 1 to 64");

@@ -1,6 +1,8 @@
 #include "ipu_fault_coverage/coverage_report.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <ranges>
 #include <span>
 
 namespace ipu_fault_coverage {
@@ -101,6 +103,39 @@ std::string defect_table(const DefectTally& defects) {
     return table;
 }
 
+// "Ran 2 suites at a time, in 20 s." for a sample run whole; for one merged from
+// shards, the suites at a time of each (a range when they differ), their seconds
+// in all and the longest shard's.
+std::string how_it_ran(const std::vector<RunTiming>& timings) {
+    if (timings.empty()) {
+        return "Ran nothing.";
+    }
+    const auto [fewest, most] = std::ranges::minmax(
+        timings | std::views::transform([](const RunTiming& timing) { return timing.jobs; }));
+    std::string jobs = std::to_string(fewest);
+    if (most != fewest) {
+        jobs += " to " + std::to_string(most);
+    }
+    jobs += most == 1 ? " suite" : " suites";
+    char text[160];
+    if (timings.size() == 1) {
+        std::snprintf(text, sizeof text, "Ran %s at a time, in %.0f s.", jobs.c_str(),
+                      timings.front().seconds);
+        return text;
+    }
+    double total = 0.0;
+    double longest = 0.0;
+    for (const RunTiming& timing : timings) {
+        total += timing.seconds;
+        longest = std::max(longest, timing.seconds);
+    }
+    std::snprintf(text, sizeof text,
+                  "Ran as %zu shards, merged: %s at a time in each, %.0f s in all, the "
+                  "longest shard %.0f s.",
+                  timings.size(), jobs.c_str(), total, longest);
+    return text;
+}
+
 void add_defect_goals(const DefectTally& defects, std::vector<GoalVerdict>& verdicts) {
     for (const auto& [kind, counts] : defects.by_kind()) {
         const bool cells = kind == DefectKind::sram_cell;
@@ -154,12 +189,10 @@ std::vector<GoalVerdict> judge_goals(const CoverageTally& tally, const DefectTal
 
 std::string coverage_report(const CoverageTally& tally, const DefectTally& defects,
                             const SampleDescription& sample) {
-    char timing[96];
-    std::snprintf(timing, sizeof timing, "%u at a time, in %.0f s", sample.jobs, sample.seconds);
-    std::string report = "# Activated-fault coverage\n\n" + std::to_string(sample.faults) +
-                         " faults drawn from the device's fault space with seed " +
-                         std::to_string(sample.seed) + ", the twenty cases run once under each (" +
-                         timing + ").\n\n";
+    std::string report =
+        "# Activated-fault coverage\n\n" + std::to_string(sample.faults) +
+        " faults drawn from the device's fault space with seed " + std::to_string(sample.seed) +
+        ", the twenty cases run once under each.\n\n" + how_it_ran(sample.timings) + "\n\n";
     report += table_head("faults") + counts_row("all", tally.overall());
     report += "\n## By site\n\n" +
               counts_table("site", tally.by_site(), ipu_sim::all_fault_sites(), ipu_sim::site_name);

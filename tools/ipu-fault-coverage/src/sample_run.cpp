@@ -4,24 +4,28 @@
 #include <optional>
 #include <thread>
 
+#include "ipu_fault_coverage/fault_sample.hpp"
 #include "ipu_scenario/scenario_generator.hpp"
 
 namespace ipu_fault_coverage {
 
-std::vector<SuiteRunRequest> sample_runs(std::span<const ipu_sim::FaultSpec> faults,
-                                         std::span<const CardDefect> defects, std::uint64_t seed) {
-    std::vector<SuiteRunRequest> runs;
+DrawnSample draw_sample(const SampleParameters& parameters) {
+    DrawnSample sample{.faults = draw_faults(parameters.faults, parameters.seed),
+                       .defects = draw_defects(parameters.defects, parameters.seed),
+                       .runs = {}};
+    std::vector<SuiteRunRequest>& runs = sample.runs;
     const auto power_on_seed = [&] {
         const std::uint64_t place = runs.size();
-        return ipu_scenario::ScenarioGenerator::from_seed(seed ^ (place << 32) ^ place).next_u64();
+        return ipu_scenario::ScenarioGenerator::from_seed(parameters.seed ^ (place << 32) ^ place)
+            .next_u64();
     };
-    for (const ipu_sim::FaultSpec& fault : faults) {
+    for (const ipu_sim::FaultSpec& fault : sample.faults) {
         runs.push_back({fault, power_on_seed(), false});
     }
-    for (const CardDefect& defect : defects) {
+    for (const CardDefect& defect : sample.defects) {
         runs.push_back({defect.fault, power_on_seed(), true});
     }
-    return runs;
+    return sample;
 }
 
 std::expected<std::vector<FaultOutcome>, std::string> run_sample(

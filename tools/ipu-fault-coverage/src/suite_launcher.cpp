@@ -5,13 +5,12 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
+#include "ipu_fault_coverage/file_text.hpp"
 #include "ipu_fault_coverage/suite_output.hpp"
 #include "ipu_runner_contract/names.hpp"
+#include "ipu_runner_contract/suite_settings.hpp"
 #include "ipu_text/os_error.hpp"
-#include "runner_time_limit.hpp"
 
 extern char** environ;
 
@@ -19,16 +18,6 @@ namespace ipu_fault_coverage {
 namespace {
 
 namespace contract = ipu_runner_contract;
-
-std::optional<std::string> file_text(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::string first_line(const std::string& text) {
     return text.substr(0, text.find('\n'));
@@ -86,7 +75,7 @@ SuiteLauncher::SuiteLauncher(std::filesystem::path suite, std::filesystem::path 
         }
     }
     environment_.push_back(
-        variable(hardware_suite::runner_time_limit_variable, runner_time_limit_seconds));
+        variable(contract::test_runner_timeout_seconds, runner_time_limit_seconds));
 }
 
 std::expected<SuiteRun, std::string> SuiteLauncher::run(const SuiteRunRequest& request,

@@ -14,20 +14,30 @@ std::expected<CoverageOptions, std::string> parse(std::vector<std::string_view> 
 TEST(CommandLine, OptionsTakeTheirValues) {
     const auto defaults = parse({});
     ASSERT_TRUE(defaults.has_value());
-    EXPECT_EQ(defaults->faults, default_faults);
-    EXPECT_EQ(defaults->seed, default_seed);
+    EXPECT_EQ(defaults->command, Command::measure);
+    EXPECT_EQ(defaults->sample, SampleParameters{});
+    EXPECT_EQ(defaults->sample.faults, default_faults);
+    EXPECT_EQ(defaults->sample.seed, default_seed);
     EXPECT_EQ(defaults->jobs, 0u);
+    EXPECT_EQ(defaults->shard, std::nullopt);
 
-    EXPECT_EQ(defaults->goals, HeldGoals::all);
-
-    const auto given =
-        parse({"--jobs", "3", "--seed", "0xff", "--faults", "100000", "--goals", "runners"});
+    const auto given = parse({"--jobs", "3", "--seed", "0xff", "--faults", "100000", "--goals",
+                              "runners", "--defects", "4", "--shard", "2/3"});
     ASSERT_TRUE(given.has_value()) << given.error();
-    EXPECT_EQ(given->faults, 100000u);
-    EXPECT_EQ(given->seed, 255u);
+    EXPECT_EQ(given->sample,
+              (SampleParameters{
+                  .faults = 100000, .defects = 4, .seed = 255, .goals = HeldGoals::runners}));
     EXPECT_EQ(given->jobs, 3u);
-    EXPECT_EQ(given->goals, HeldGoals::runners);
+    EXPECT_EQ(given->shard, (Shard{.index = 2, .count = 3}));
     EXPECT_TRUE(parse({"--help"})->help);
+}
+
+// After "merge" every argument is a file, even one that looks like an option.
+TEST(CommandLine, MergeTakesEveryArgumentAfterItAsAShardFile) {
+    const auto merge = parse({"merge", "a.json", "--faults", "b.json"});
+    ASSERT_TRUE(merge.has_value()) << merge.error();
+    EXPECT_EQ(merge->command, Command::merge);
+    EXPECT_EQ(merge->shard_files, (std::vector<std::string>{"a.json", "--faults", "b.json"}));
 }
 
 TEST(CommandLine, WrongArgumentsAreRefusedWithASentence) {
@@ -47,6 +57,25 @@ TEST(CommandLine, WrongArgumentsAreRefusedWithASentence) {
          "--seed takes an unsigned 64-bit number, decimal or hexadecimal after 0x"},
         {{"--goals", "some"}, "--goals takes all or runners"},
         {{"seed"}, "unknown argument \"seed\""},
+        {{"--shard"}, "--shard needs a value"},
+        {{"--shard", "0/3"}, "--shard \"0/3\" names no part (K/N needs 1 <= K <= N <= 100000)"},
+        {{"--shard", "4/3"}, "--shard \"4/3\" names no part (K/N needs 1 <= K <= N <= 100000)"},
+        {{"--shard", "1/0"}, "--shard \"1/0\" names no part (K/N needs 1 <= K <= N <= 100000)"},
+        {{"--shard", "1/100001"},
+         "--shard \"1/100001\" names no part (K/N needs 1 <= K <= N <= 100000)"},
+        {{"--shard", "x"}, "--shard \"x\" is not K/N, part K of N parts"},
+        {{"--shard", ""}, "--shard \"\" is not K/N, part K of N parts"},
+        {{"--shard", "3"}, "--shard \"3\" is not K/N, part K of N parts"},
+        {{"--shard", "1/"}, "--shard \"1/\" is not K/N, part K of N parts"},
+        {{"--shard", "/3"}, "--shard \"/3\" is not K/N, part K of N parts"},
+        {{"--shard", "1/3/3"}, "--shard \"1/3/3\" is not K/N, part K of N parts"},
+        {{"--shard", "01/3"}, "--shard \"01/3\" is not K/N, part K of N parts"},
+        {{"--shard", "-1/3"}, "--shard \"-1/3\" is not K/N, part K of N parts"},
+        {{"--shard", " 1/3"}, "--shard \" 1/3\" is not K/N, part K of N parts"},
+        {{"--shard", "1/3\n"}, "--shard \"1/3\\n\" is not K/N, part K of N parts"},
+        {{"--shard", "99999999999999999999/3"},
+         "--shard \"99999999999999999999/3\" is not K/N, part K of N parts"},
+        {{"merge"}, "merge needs the shard files to merge"},
     };
     for (const Case& c : cases) {
         const auto parsed = parse(c.args);

@@ -25,8 +25,7 @@ SampleDescription sample(std::uint32_t faults, std::uint32_t defects, std::strin
     return {.faults = faults,
             .defects = defects,
             .seed = 7,
-            .jobs = 2,
-            .seconds = 3.0,
+            .timings = {{.jobs = 2, .seconds = 3.0}},
             .suite = std::move(suite)};
 }
 
@@ -111,8 +110,7 @@ TEST(CoverageTally, ARunnerThatCrashesOrHangsUnderAFaultFailsItsGoal) {
                                                    {.faults = 1,
                                                     .defects = 0,
                                                     .seed = 1,
-                                                    .jobs = 1,
-                                                    .seconds = 1.0,
+                                                    .timings = {{.jobs = 1, .seconds = 1.0}},
                                                     .suite = "hardware_e2e"});
         EXPECT_NE(report.find("  - `direct_multicast_works`: hardware capability ... failed with "
                               "signal: 6 (SIGABRT)"),

@@ -35,25 +35,38 @@ struct GoalVerdict {
 // (runners).
 std::vector<GoalVerdict> judge_goals(const CoverageTally& tally, const DefectTally& defects);
 
+// How a sample, or one shard of it, ran: how many suites at a time, and how long
+// its runs took.
+struct RunTiming {
+    unsigned jobs;
+    double seconds;
+};
+
 // How the sample was taken, for the report's first lines.
 struct SampleDescription {
     std::uint32_t faults;
     // Card defects drawn of each kind.
     std::uint32_t defects;
     std::uint64_t seed;
-    unsigned jobs;
-    double seconds;
+    // How it ran: one timing when it ran whole, one per shard, in shard order, when
+    // it was merged from shards.
+    std::vector<RunTiming> timings;
     // The suite a user runs to reproduce a fault (its path in this build).
     std::string suite;
 };
 
-// The whole report, as Markdown: the sample, the counts overall, per site and per
-// kind, how the caught faults were caught, localization, the card defects caught
-// and named per kind (when any were drawn), the goals, then every survivor, every
-// caught fault whose place went unnamed, every fault caught without being
-// activated, every fault under which a runner did not end by its own checks, and
-// every card defect not caught or not named, each with the command that
-// reproduces it.
+// The whole report, as Markdown: the sample, how it ran, the counts overall, per
+// site and per kind, how the caught faults were caught, localization, the card
+// defects caught and named per kind (when any were drawn), the goals, then every
+// survivor, every caught fault whose place went unnamed, every fault caught
+// without being activated, every fault under which a runner did not end by its own
+// checks, and every card defect not caught or not named, each with the command
+// that reproduces it.
+//
+// How it ran (suites at a time, seconds, shards) stands on one line of its own,
+// the one that starts with "Ran ": every other line depends only on the sample and
+// what its runs showed, so a sample run whole and the same sample merged from
+// shards give reports that differ in that line alone.
 std::string coverage_report(const CoverageTally& tally, const DefectTally& defects,
                             const SampleDescription& sample);
 

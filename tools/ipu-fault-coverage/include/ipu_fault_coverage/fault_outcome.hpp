@@ -27,6 +27,8 @@ struct CaseFailure {
     // The last line its failing runner wrote under its own name ("ipu-host-e2e: ..."):
     // the first difference it found. Empty when the runner wrote none.
     std::string runner_line;
+
+    friend bool operator==(const CaseFailure&, const CaseFailure&) = default;
 };
 
 // What one run of the whole suite under one fault showed.
@@ -43,6 +45,8 @@ struct FaultOutcome {
 
     bool activated() const { return !activation.empty(); }
     bool caught() const { return !failures.empty(); }
+
+    friend bool operator==(const FaultOutcome&, const FaultOutcome&) = default;
 };
 
 }  // namespace ipu_fault_coverage

@@ -1,16 +1,10 @@
 #include "ipu_fault_coverage/suite_launcher.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-
 #include "ipu_fault_coverage/file_text.hpp"
 #include "ipu_fault_coverage/suite_output.hpp"
 #include "ipu_runner_contract/names.hpp"
 #include "ipu_runner_contract/suite_settings.hpp"
-#include "ipu_text/os_error.hpp"
+#include "ipu_try/try.hpp"
 
 extern char** environ;
 
@@ -23,59 +17,17 @@ std::string first_line(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
-std::string variable(std::string_view name, std::string_view value) {
-    return std::string(name) + "=" + std::string(value);
-}
-
-// Starts `argv` with `environment`, its standard input from /dev/null and its
-// standard output and error into `log`, and waits for it: its wait status, or the
-// error number when it could not be started.
-std::expected<int, int> run_process(const std::vector<std::string>& argv,
-                                    const std::vector<std::string>& environment,
-                                    const std::filesystem::path& log) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (const std::string& entry : environment) {
-        env.push_back(const_cast<char*>(entry.c_str()));
-    }
-    env.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int started = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) {
-        return std::unexpected(started);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return std::unexpected(errno);
-        }
-    }
-    return status;
-}
-
 }  // namespace
 
 SuiteLauncher::SuiteLauncher(std::filesystem::path suite, std::filesystem::path scratch)
     : suite_(std::move(suite)), scratch_(std::move(scratch)) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
-        if (!text.starts_with("IPU_") && !text.starts_with("TMPDIR=")) {
-            environment_.emplace_back(text);
+        if (text.starts_with("IPU_")) {
+            environment_.emplace(text.substr(0, text.find('=')), std::nullopt);
         }
     }
-    environment_.push_back(
-        variable(contract::test_runner_timeout_seconds, runner_time_limit_seconds));
+    environment_[contract::test_runner_timeout_seconds] = std::string(runner_time_limit_seconds);
 }
 
 std::expected<SuiteRun, std::string> SuiteLauncher::run(const SuiteRunRequest& request,
@@ -92,28 +44,27 @@ std::expected<SuiteRun, std::string> SuiteLauncher::run(const SuiteRunRequest& r
         return std::unexpected("cannot make " + directory.string() + ": " + error.message());
     }
 
-    std::vector<std::string> environment = environment_;
-    environment.push_back(variable("TMPDIR", directory.string()));
-    environment.push_back(variable(contract::sim_fault_activation_file, activation_file.string()));
-    environment.push_back(
-        variable(contract::sim_power_on_seed, std::to_string(request.power_on_seed)));
+    ipu_process::EnvironmentChanges environment = environment_;
+    environment["TMPDIR"] = directory.string();
+    environment[contract::sim_fault_activation_file] = activation_file.string();
+    environment[contract::sim_power_on_seed] = std::to_string(request.power_on_seed);
     if (fault) {
-        environment.push_back(variable(contract::sim_fault, fault_name));
+        environment[contract::sim_fault] = fault_name;
     }
-    std::vector<std::string> argv{suite_.string(), "--gtest_output=json:" + report_file.string()};
+    std::vector<std::string> arguments{"--gtest_output=json:" + report_file.string()};
     if (request.first_failure_only) {
-        argv.push_back("--gtest_fail_fast");
+        arguments.push_back("--gtest_fail_fast");
     }
-    const auto status = run_process(argv, environment, log_file);
-    if (!status) {
-        return std::unexpected("cannot start " + suite_.string() + ": " +
-                               ipu_text::os_error_message(status.error()));
-    }
-    const bool ended_normally =
-        WIFEXITED(*status) && (WEXITSTATUS(*status) == 0 || WEXITSTATUS(*status) == 101);
-    if (!ended_normally) {
-        return std::unexpected("the suite ended with wait status " + std::to_string(*status) +
-                               " under " + fault_name + "; its output is in " + log_file.string());
+    const auto ended = ipu_process::run_child(
+        suite_.string(), arguments,
+        {.environment = environment, .join_error_into_out = true, .out_file = log_file.string()});
+    IPU_TRY(ended);
+    if (ended->exit_code != 0 && ended->exit_code != 101) {
+        const std::string how = ended->signal != 0
+                                    ? "with signal " + std::to_string(ended->signal)
+                                    : "with exit code " + std::to_string(ended->exit_code);
+        return std::unexpected("the suite ended " + how + " under " + fault_name +
+                               "; its output is in " + log_file.string());
     }
     const auto report = file_text(report_file);
     const auto log = file_text(log_file);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ipu_fault_coverage/fault_outcome.hpp"
+#include "ipu_process/child_process.hpp"
 
 namespace ipu_fault_coverage {
 
@@ -52,7 +53,8 @@ class SuiteLauncher {
   private:
     std::filesystem::path suite_;
     std::filesystem::path scratch_;
-    std::vector<std::string> environment_;
+    // Every IPU_ variable of this process removed, the runner time limit set.
+    ipu_process::EnvironmentChanges environment_;
 };
 
 }  // namespace ipu_fault_coverage

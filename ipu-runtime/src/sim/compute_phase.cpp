@@ -5,6 +5,7 @@
 #include "card_types.hpp"
 #include "codelet_view.hpp"
 #include "ipu_exchange/topology.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_sim {
 
@@ -15,9 +16,7 @@ std::expected<std::vector<std::uint64_t>, CardError> run_compute_phase(DeviceSta
     std::vector<std::uint64_t> busy(ipu_exchange::c600_tile_count, 0);
     for (const Codelet& codelet : step.compute) {
         TileMemory& memory = state.tiles[codelet.tile];
-        if (auto ok = run_codelet(codelet, memory, state.fault_wrappers.results.get()); !ok) {
-            return std::unexpected(ok.error());
-        }
+        IPU_TRY(run_codelet(codelet, memory, state.fault_wrappers.results.get()));
         const std::uint64_t cycles = codelet_cycles(codelet.cost_class, codelet.work);
         const std::uint64_t begin = start + busy[codelet.tile];
         state.ledger.record(codelet.tile, StepKind::Compute, begin, begin + cycles, step.operation,

@@ -8,6 +8,7 @@
 #include "ipu_exchange/c600_sram.hpp"
 #include "ipu_exchange/topology.hpp"
 #include "ipu_text/debug_text.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_sim {
 namespace {
@@ -208,9 +209,7 @@ std::expected<void, std::string> apply_key(FaultSpec& fault, std::string_view ke
     if (key == "bit") {
         // Range checked once the field is known.
         const auto bit = number_in(key, value, 0, 63);
-        if (!bit) {
-            return std::unexpected(bit.error());
-        }
+        IPU_TRY(bit);
         fault.bit = *bit;
     } else if (key == "field") {
         for (const FieldName& field : field_names) {
@@ -223,33 +222,23 @@ std::expected<void, std::string> apply_key(FaultSpec& fault, std::string_view ke
     } else if (key == "value") {
         // Range checked once the field is known.
         const auto field_value = number_in(key, value, 0, 63);
-        if (!field_value) {
-            return std::unexpected(field_value.error());
-        }
+        IPU_TRY(field_value);
         fault.value = *field_value;
     } else if (key == "tile") {
         const auto tile = number_in(key, value, 0, ipu_exchange::c600_tile_count - 1);
-        if (!tile) {
-            return std::unexpected(tile.error());
-        }
+        IPU_TRY(tile);
         fault.tile = static_cast<std::uint16_t>(*tile);
     } else if (key == "address") {
         const auto address = number_in(key, value, 0, ipu_exchange::c600_tile_sram_bytes - 1);
-        if (!address) {
-            return std::unexpected(address.error());
-        }
+        IPU_TRY(address);
         fault.address = *address;
     } else if (key == "cycles") {
         const auto cycles = number_in(key, value, 1, max_cycles);
-        if (!cycles) {
-            return std::unexpected(cycles.error());
-        }
+        IPU_TRY(cycles);
         fault.cycles = *cycles;
     } else if (key == "one-in") {
         const auto one_in = number_in(key, value, 1, max_one_in);
-        if (!one_in) {
-            return std::unexpected(one_in.error());
-        }
+        IPU_TRY(one_in);
         fault.trigger.one_in = *one_in;
     } else if (key == "seed") {
         const auto seed = decimal(value);
@@ -437,18 +426,14 @@ std::expected<FaultSpec, std::string> parse_fault(std::string_view text) {
         if (std::find(given.begin(), given.end(), key) != given.end()) {
             return std::unexpected("key " + std::string(key) + " given twice");
         }
-        if (auto ok = apply_key(fault, key, entry.substr(equals + 1)); !ok) {
-            return std::unexpected(ok.error());
-        }
+        IPU_TRY(apply_key(fault, key, entry.substr(equals + 1)));
         given.push_back(key);
         if (next == std::string_view::npos) {
             break;
         }
         rest = rest.substr(next + 1);
     }
-    if (auto ok = check_keys(fault, given); !ok) {
-        return std::unexpected(ok.error());
-    }
+    IPU_TRY(check_keys(fault, given));
     return fault;
 }
 

@@ -1,6 +1,7 @@
 #include "faulty_route.hpp"
 
 #include "ipu_sim/host_route.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_sim {
 namespace {
@@ -52,9 +53,7 @@ std::expected<std::uint16_t, CardError> FaultyRoute::route_h2d(
 std::expected<void, CardError> FaultyRoute::read_d2h(std::uint16_t tile, std::uint32_t address,
                                                      std::span<std::uint8_t> out) {
     const auto source = route(FaultSite::D2hRoute, tile);
-    if (!source) {
-        return std::unexpected(source.error());
-    }
+    IPU_TRY(source);
     if (*source == tile) {
         tiles()[tile].read(address, out);
         return {};

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ipu_card/host_route.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_sim {
 namespace {
@@ -32,9 +33,7 @@ std::uint64_t HostLink::jitter_delay_ns() {
 std::expected<std::uint16_t, CardError> HostLink::route_h2d(std::uint16_t tile,
                                                             std::uint32_t address,
                                                             std::span<const std::uint8_t> payload) {
-    if (auto fields = ipu_card::route_to_tile(tile); !fields) {
-        return std::unexpected(fields.error());
-    }
+    IPU_TRY(ipu_card::route_to_tile(tile));
     if (fault_ != nullptr) {
         return fault_->route_h2d(tile, address, payload);
     }
@@ -49,9 +48,7 @@ std::expected<void, CardError> HostLink::write(std::uint16_t tile, std::uint32_t
         const auto packet_address = static_cast<std::uint32_t>(address + done);
         const auto payload = data.subspan(done, length);
         const auto destination = route_h2d(tile, packet_address, payload);
-        if (!destination) {
-            return std::unexpected(destination.error());
-        }
+        IPU_TRY(destination);
         queue_.advance(packet_ns(length));
         HostPacket packet{queue_.now_ns() + jitter_delay_ns(), next_sequence_++, *destination,
                           packet_address,
@@ -67,9 +64,7 @@ std::expected<void, CardError> HostLink::write(std::uint16_t tile, std::uint32_t
 
 std::expected<void, CardError> HostLink::read_packet(std::uint16_t tile, std::uint32_t address,
                                                      std::span<std::uint8_t> out) {
-    if (auto fields = ipu_card::route_to_tile(tile); !fields) {
-        return std::unexpected(fields.error());
-    }
+    IPU_TRY(ipu_card::route_to_tile(tile));
     if (fault_ != nullptr) {
         return fault_->read_d2h(tile, address, out);
     }

@@ -6,6 +6,7 @@
 #include "compute_phase.hpp"
 #include "exchange_fault.hpp"
 #include "exchange_phase.hpp"
+#include "ipu_try/try.hpp"
 #include "program_check.hpp"
 #include "superstep_cycles.hpp"
 
@@ -37,9 +38,7 @@ std::expected<void, CardError> run_superstep(DeviceState& state, const Superstep
         fault->before_compute(step);
     }
     const auto compute = run_compute_phase(state, step, phase, start);
-    if (!compute) {
-        return std::unexpected(compute.error());
-    }
+    IPU_TRY(compute);
     record_sync(state.ledger, step, phase, start, *compute);
     const std::uint64_t exchange_start =
         start + *std::max_element(compute->begin(), compute->end()) + chip_sync_cycles;
@@ -53,9 +52,7 @@ std::expected<void, CardError> run_superstep(DeviceState& state, const Superstep
 }  // namespace
 
 std::expected<RunCycles, CardError> run_program(DeviceState& state, const Program& program) {
-    if (auto ok = check_program(program, state.host_buffers); !ok) {
-        return std::unexpected(ok.error());
-    }
+    IPU_TRY(check_program(program, state.host_buffers));
     state.link.start_program();
     land_late_exchange(state);
     state.ledger.begin_run();
@@ -67,9 +64,7 @@ std::expected<RunCycles, CardError> run_program(DeviceState& state, const Progra
     }
     state.ledger.end_run();
     state.link.finish_program(cycles_to_ns(state.ledger.cycle() - start));
-    if (!ok) {
-        return std::unexpected(ok.error());
-    }
+    IPU_TRY(ok);
     return RunCycles{start, state.ledger.cycle()};
 }
 

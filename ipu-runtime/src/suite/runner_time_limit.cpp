@@ -5,6 +5,7 @@
 
 #include "ipu_runner_contract/suite_settings.hpp"
 #include "ipu_text/debug_text.hpp"
+#include "ipu_try/try.hpp"
 
 namespace hardware_suite {
 namespace {
@@ -83,9 +84,7 @@ std::expected<void, std::string> configure_runner_time_limit() {
     const char* raw = std::getenv(ipu_runner_contract::test_runner_timeout_seconds);
     const auto limit = parse_runner_time_limit(
         raw == nullptr ? std::nullopt : std::optional<std::string_view>(raw));
-    if (!limit) {
-        return std::unexpected(limit.error());
-    }
+    IPU_TRY(limit);
     configured_limit = *limit;
     return {};
 }

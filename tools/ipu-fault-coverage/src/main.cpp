@@ -29,6 +29,7 @@
 #include "ipu_fault_coverage/sample_run.hpp"
 #include "ipu_fault_coverage/shard_file.hpp"
 #include "ipu_fault_coverage/shard_merge.hpp"
+#include "ipu_try/try.hpp"
 
 namespace coverage = ipu_fault_coverage;
 
@@ -91,14 +92,10 @@ std::string case_names(const std::vector<coverage::CaseFailure>& failures) {
 std::expected<std::pair<std::vector<coverage::FaultOutcome>, coverage::RunTiming>, std::string>
 measure(const coverage::DrawnSample& sample, const std::vector<std::size_t>& part, unsigned jobs) {
     const auto scratch = make_scratch();
-    if (!scratch) {
-        return std::unexpected(scratch.error());
-    }
+    IPU_TRY(scratch);
     const coverage::SuiteLauncher launcher(COVERAGE_SUITE, *scratch);
     const auto sound = launcher.run({}, 0);
-    if (!sound) {
-        return std::unexpected(sound.error());
-    }
+    IPU_TRY(sound);
     if (!sound->failures.empty()) {
         return std::unexpected("the suite fails without a fault (" + case_names(sound->failures) +
                                "), so no failure under a fault would mean anything");
@@ -111,9 +108,7 @@ measure(const coverage::DrawnSample& sample, const std::vector<std::size_t>& par
     coverage::ProgressLine progress(stderr, runs.size());
     auto outcomes = coverage::run_sample(launcher, runs, jobs, progress);
     progress.finish();
-    if (!outcomes) {
-        return std::unexpected(outcomes.error());
-    }
+    IPU_TRY(outcomes);
     std::filesystem::remove_all(*scratch);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "ipu_try/try.hpp"
+
 namespace ipu_fault_coverage {
 namespace {
 
@@ -128,9 +130,7 @@ std::expected<MergedSample, std::string> merge_shards(std::vector<ShardInput> sh
                                    " again (it is " + earlier->file + "'s too)");
         }
         earlier = &shard;
-        if (const auto taken = take_runs(shard, merged); !taken) {
-            return std::unexpected(taken.error());
-        }
+        IPU_TRY(take_runs(shard, merged));
     }
     if (const std::string missing = missing_shards(by_part); !missing.empty()) {
         return std::unexpected(missing);

@@ -3,14 +3,13 @@
 #include <utility>
 
 #include "ipu_package/profile_writer.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_gemm {
 
 std::expected<PendingProfileFile, std::string> PendingProfileFile::create(std::string target) {
     auto file = ipu_file::ReplacingFile::create(std::move(target));
-    if (!file) {
-        return std::unexpected(std::move(file.error()));
-    }
+    IPU_TRY(file);
     return PendingProfileFile(std::move(*file));
 }
 

@@ -36,7 +36,7 @@ add_library(ipu_sim
   src/sim/tile_memory.cpp
 )
 target_include_directories(ipu_sim PUBLIC include/sim)
-target_link_libraries(ipu_sim PUBLIC ipu_card ipu_exchange ipu_scenario PRIVATE ipu_text ipu_try)
+target_link_libraries(ipu_sim PUBLIC ipu_card ipu_exchange ipu_random PRIVATE ipu_text ipu_try)
 quillmesh_warnings(ipu_sim)
 
 # The driver of this machine's card, which is the simulated one: ipu_card's

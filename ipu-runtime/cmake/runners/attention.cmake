@@ -12,7 +12,7 @@ add_runner(ipu-attention-f16-e2e
     attention_runner.cpp
     attention_shape.cpp
     flash_attention.cpp
-  LINKS PUBLIC ipu_exchange ipu_scenario ipu_runner PRIVATE ipu_text
+  LINKS PUBLIC ipu_exchange ipu_random ipu_runner PRIVATE ipu_text
   TESTS
     attention_check_test.cpp
     attention_plan_test.cpp

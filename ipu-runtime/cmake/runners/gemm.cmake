@@ -16,7 +16,7 @@ add_runner(ipu-gemm-e2e
     gemm_settings.cpp
     profile_check.cpp
     profile_file.cpp
-  LINKS PUBLIC ipu_exchange ipu_file ipu_scenario ipu_runner ipu_package PRIVATE ipu_text
+  LINKS PUBLIC ipu_exchange ipu_file ipu_random ipu_runner ipu_package PRIVATE ipu_text
   TESTS
     cycle_profile_test.cpp
     gemm_blocking_test.cpp

@@ -5,7 +5,7 @@ add_runner(ipu-randomized-e2e
     random_graph.cpp
     random_graph_run.cpp
     randomized_settings.cpp
-  LINKS PUBLIC ipu_runner ipu_scenario ipu_exchange
+  LINKS PUBLIC ipu_runner ipu_random ipu_exchange
   TESTS
     random_graph_run_test.cpp
     random_graph_test.cpp

@@ -17,7 +17,7 @@ FaultSink standard_error_sink() {
 FaultInjector::FaultInjector(std::optional<FaultSpec> fault, FaultSink sink)
     : fault_(fault),
       sink_(sink ? std::move(sink) : standard_error_sink()),
-      generator_(ipu_scenario::ScenarioGenerator::from_seed(fault ? fault->trigger.seed : 0)) {}
+      generator_(ipu_random::ScenarioGenerator::from_seed(fault ? fault->trigger.seed : 0)) {}
 
 const FaultSpec* FaultInjector::at(FaultSite site) const {
     return fault_ && fault_->site == site ? &*fault_ : nullptr;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ipu_scenario/scenario_generator.hpp"
+#include "ipu_random/scenario_generator.hpp"
 #include "ipu_sim/device_config.hpp"
 #include "ipu_sim/fault.hpp"
 
@@ -53,7 +53,7 @@ class FaultInjector {
   private:
     std::optional<FaultSpec> fault_;
     FaultSink sink_;
-    ipu_scenario::ScenarioGenerator generator_;
+    ipu_random::ScenarioGenerator generator_;
     bool activated_ = false;
 };
 

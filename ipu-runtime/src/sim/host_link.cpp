@@ -21,7 +21,7 @@ std::uint64_t packet_ns(std::size_t payload) {
 
 HostLink::HostLink(HostWriteJitter jitter, std::vector<TileMemory>& tiles, HostLinkFault* fault)
     : max_delay_ns_(std::uint64_t{jitter.max_us} * 1000),
-      jitter_(ipu_scenario::ScenarioGenerator::from_seed(jitter.seed)),
+      jitter_(ipu_random::ScenarioGenerator::from_seed(jitter.seed)),
       tiles_(tiles),
       queue_(tiles),
       fault_(fault) {}

@@ -7,7 +7,7 @@
 
 #include "card_types.hpp"
 #include "host_link_fault.hpp"
-#include "ipu_scenario/scenario_generator.hpp"
+#include "ipu_random/scenario_generator.hpp"
 #include "ipu_sim/device_config.hpp"
 #include "packet_queue.hpp"
 #include "tile_memory.hpp"
@@ -51,7 +51,7 @@ class HostLink {
     std::uint64_t jitter_delay_ns();
 
     std::uint64_t max_delay_ns_;
-    ipu_scenario::ScenarioGenerator jitter_;
+    ipu_random::ScenarioGenerator jitter_;
     std::vector<TileMemory>& tiles_;
     PacketQueue queue_;
     std::uint64_t next_sequence_ = 0;

@@ -14,7 +14,7 @@ namespace ipu_sim {
 namespace {
 
 std::uint64_t cycles_to_ns(std::uint64_t cycles) {
-    const ipu_scenario::uint128 scaled = ipu_scenario::uint128{cycles} * 1'000'000'000u;
+    const ipu_random::uint128 scaled = ipu_random::uint128{cycles} * 1'000'000'000u;
     return static_cast<std::uint64_t>((scaled + ipu_card::c600_clock_hz - 1) /
                                       ipu_card::c600_clock_hz);
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "ipu_scenario/scenario_generator.hpp"
+#include "ipu_random/scenario_generator.hpp"
 
 namespace ipu_sim {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // One step of the project's generator from `state`: a hash of it in which every
 // bit of the state reaches every bit of the result.
 std::uint64_t scramble(std::uint64_t state) {
-    return ipu_scenario::ScenarioGenerator::from_seed(state).next_u64();
+    return ipu_random::ScenarioGenerator::from_seed(state).next_u64();
 }
 
 // Calls visit(address, offset, length) for each piece of [address, address + size)

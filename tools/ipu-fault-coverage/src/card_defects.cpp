@@ -6,12 +6,12 @@
 #include "ipu_card/host_route.hpp"
 #include "ipu_exchange/c600_sram.hpp"
 #include "ipu_exchange/topology.hpp"
-#include "ipu_scenario/scenario_generator.hpp"
+#include "ipu_random/scenario_generator.hpp"
 
 namespace ipu_fault_coverage {
 namespace {
 
-using ipu_scenario::ScenarioGenerator;
+using ipu_random::ScenarioGenerator;
 using ipu_sim::FaultKind;
 using ipu_sim::FaultSite;
 using ipu_sim::FaultSpec;

@@ -10,13 +10,13 @@ namespace {
 
 // A uniform pick from `choices`.
 template <typename T>
-T pick(ipu_scenario::ScenarioGenerator& generator, std::span<const T> choices) {
+T pick(ipu_random::ScenarioGenerator& generator, std::span<const T> choices) {
     return choices[generator.below(static_cast<std::uint32_t>(choices.size()))];
 }
 
 }  // namespace
 
-ipu_sim::FaultSpec draw_fault(ipu_scenario::ScenarioGenerator& generator) {
+ipu_sim::FaultSpec draw_fault(ipu_random::ScenarioGenerator& generator) {
     const ipu_sim::FaultSite site = pick(generator, ipu_sim::all_fault_sites());
     ipu_sim::FaultSpec fault{.site = site, .kind = pick(generator, ipu_sim::kinds_of(site))};
     if (ipu_sim::is_route_site(site)) {
@@ -40,7 +40,7 @@ ipu_sim::FaultSpec draw_fault(ipu_scenario::ScenarioGenerator& generator) {
 }
 
 std::vector<ipu_sim::FaultSpec> draw_faults(std::uint32_t count, std::uint64_t seed) {
-    auto generator = ipu_scenario::ScenarioGenerator::from_seed(seed);
+    auto generator = ipu_random::ScenarioGenerator::from_seed(seed);
     std::vector<ipu_sim::FaultSpec> faults;
     faults.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "ipu_fault_coverage/fault_sample.hpp"
-#include "ipu_scenario/scenario_generator.hpp"
+#include "ipu_random/scenario_generator.hpp"
 
 namespace ipu_fault_coverage {
 
@@ -16,7 +16,7 @@ DrawnSample draw_sample(const SampleParameters& parameters) {
     std::vector<SuiteRunRequest>& runs = sample.runs;
     const auto power_on_seed = [&] {
         const std::uint64_t place = runs.size();
-        return ipu_scenario::ScenarioGenerator::from_seed(parameters.seed ^ (place << 32) ^ place)
+        return ipu_random::ScenarioGenerator::from_seed(parameters.seed ^ (place << 32) ^ place)
             .next_u64();
     };
     for (const ipu_sim::FaultSpec& fault : sample.faults) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ipu_scenario/scenario_generator.hpp"
+#include "ipu_random/scenario_generator.hpp"
 
 namespace ipu_attention {
 namespace {
@@ -21,7 +21,7 @@ float value_scale(std::size_t feature) {
 
 // `count` values uniform in [low, high], the i-th times scale(i), each rounded to
 // FP16 once (the scales are powers of two, so scaling rounds nothing).
-std::vector<_Float16> uniform_tensor(ipu_scenario::ScenarioGenerator& generator, std::size_t count,
+std::vector<_Float16> uniform_tensor(ipu_random::ScenarioGenerator& generator, std::size_t count,
                                      float low, float high, auto scale) {
     std::vector<_Float16> tensor(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -43,7 +43,7 @@ std::span<const _Float16> AttentionInputs::head_slice(const std::vector<_Float16
 }
 
 AttentionInputs make_attention_inputs(const AttentionShape& shape, std::uint64_t seed) {
-    auto generator = ipu_scenario::ScenarioGenerator::from_seed(seed);
+    auto generator = ipu_random::ScenarioGenerator::from_seed(seed);
     const std::size_t count = shape.tensor_elements();
     const auto unscaled = [](std::size_t) { return 1.0f; };
     auto query = uniform_tensor(generator, count, -1.5f, 1.5f, unscaled);

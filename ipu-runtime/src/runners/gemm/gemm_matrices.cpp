@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ipu_scenario/scenario_generator.hpp"
+#include "ipu_random/scenario_generator.hpp"
 
 namespace ipu_gemm {
 namespace {
@@ -16,8 +16,7 @@ constexpr std::uint64_t runner_seed = 0x67656d6d;  // "gemm"
 constexpr int smallest_exponent = -4;
 constexpr int largest_exponent = 0;
 
-Matrix full_significand_matrix(ipu_scenario::ScenarioGenerator& generator,
-                               std::uint32_t dimension) {
+Matrix full_significand_matrix(ipu_random::ScenarioGenerator& generator, std::uint32_t dimension) {
     Matrix matrix{dimension, std::vector<float>(std::size_t{dimension} * dimension)};
     for (float& element : matrix.elements) {
         const std::uint32_t bits = generator.next_u32();
@@ -59,7 +58,7 @@ void for_each_block_row(std::size_t n, const GemmPlan& plan, BlockCoordinate at,
 }  // namespace
 
 GemmInputs make_gemm_inputs(std::uint32_t dimension, std::uint64_t seed) {
-    auto generator = ipu_scenario::ScenarioGenerator::from_seed(seed);
+    auto generator = ipu_random::ScenarioGenerator::from_seed(seed);
     Matrix a = full_significand_matrix(generator, dimension);
     Matrix b = full_significand_matrix(generator, dimension);
     return GemmInputs{std::move(a), std::move(b)};

@@ -5,12 +5,12 @@
 
 #include "ipu_exchange/c600_sram.hpp"
 #include "ipu_exchange/topology.hpp"
-#include "ipu_scenario/scenario_generator.hpp"
+#include "ipu_random/scenario_generator.hpp"
 
 namespace ipu_randomized_runner {
 namespace {
 
-using ipu_scenario::ScenarioGenerator;
+using ipu_random::ScenarioGenerator;
 
 constexpr std::uint32_t min_tiles = 8;
 constexpr std::uint32_t max_tiles = 64;

@@ -6,8 +6,8 @@
 #include "device_lock.hpp"
 #include "host_test_and_jitter.hpp"
 #include "ipu_exchange/topology.hpp"
+#include "ipu_random/scenario_generator.hpp"
 #include "ipu_runner_contract/names.hpp"
-#include "ipu_scenario/scenario_generator.hpp"
 #include "ipu_text/hex_text.hpp"
 #include "ipu_text/tile_list.hpp"
 #include "launch.hpp"
@@ -40,7 +40,7 @@ constexpr std::size_t tiles_per_round_trip = 8;
 }  // namespace
 
 std::string host_round_trip_tiles(std::uint64_t seed) {
-    auto generator = ipu_scenario::ScenarioGenerator::from_seed(seed);
+    auto generator = ipu_random::ScenarioGenerator::from_seed(seed);
     std::set<std::uint16_t> tiles;
     while (tiles.size() < tiles_per_round_trip) {
         tiles.insert(static_cast<std::uint16_t>(generator.below(ipu_exchange::c600_tile_count)));

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ipu_scenario/scenario_generator.hpp"
+#include "ipu_random/scenario_generator.hpp"
 #include "ipu_sim/fault.hpp"
 
 namespace ipu_fault_coverage {
@@ -14,7 +14,7 @@ namespace ipu_fault_coverage {
 // site's events belong to one; the trigger is every event half of the time,
 // otherwise one-in 2, 4, 16 or 64 with a drawn seed. The same generator state
 // gives the same fault.
-ipu_sim::FaultSpec draw_fault(ipu_scenario::ScenarioGenerator& generator);
+ipu_sim::FaultSpec draw_fault(ipu_random::ScenarioGenerator& generator);
 
 // `count` faults drawn one after another by a generator seeded with `seed`: the
 // same seed and count always give the same faults, and a larger count the same

@@ -1,8 +1,8 @@
-#include "ipu_scenario/scenario_generator.hpp"
+#include "ipu_random/scenario_generator.hpp"
 
 #include <gtest/gtest.h>
 
-namespace ipu_scenario {
+namespace ipu_random {
 namespace {
 
 TEST(ScenarioGenerator, FollowsTheWorkedExample) {
@@ -56,4 +56,4 @@ TEST(ScenarioGenerator, BelowRejectsExactlyTheLowWordsUnderTheThreshold) {
 }
 
 }  // namespace
-}  // namespace ipu_scenario
+}  // namespace ipu_random

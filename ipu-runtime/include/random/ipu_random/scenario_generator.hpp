@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace ipu_scenario {
+namespace ipu_random {
 
 // The seeded generator behind every randomized scenario: wyrand, with Lemire's
 // nearly divisionless bounded draw. Its sequence is part of the contract with the
@@ -50,4 +50,4 @@ class ScenarioGenerator {
     std::uint64_t state_;
 };
 
-}  // namespace ipu_scenario
+}  // namespace ipu_random

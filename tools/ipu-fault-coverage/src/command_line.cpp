@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ipu_text/debug_text.hpp"
+#include "ipu_try/try.hpp"
 
 namespace ipu_fault_coverage {
 namespace {
@@ -24,6 +25,53 @@ std::optional<std::uint64_t> number(std::string_view text, bool hex_allowed) {
         return std::nullopt;
     }
     return value;
+}
+
+// Sets the option `option`, one that takes a value, to `text`.
+std::expected<void, std::string> set_option(CoverageOptions& options, std::string_view option,
+                                            std::string_view text) {
+    if (option == "--goals") {
+        const auto goals = held_goals_named(text);
+        if (!goals) {
+            return std::unexpected("--goals takes all or runners");
+        }
+        options.sample.goals = *goals;
+        return {};
+    }
+    if (option == "--shard") {
+        const auto shard = parse_shard(text);
+        if (!shard) {
+            return std::unexpected("--shard " + ipu_text::debug_quoted(text) + " " + shard.error());
+        }
+        options.shard = *shard;
+        return {};
+    }
+    const auto value = number(text, option == "--seed");
+    if (option == "--faults") {
+        if (!value || *value < 1 || *value > max_faults) {
+            return std::unexpected("--faults takes a number from 1 to " +
+                                   std::to_string(max_faults));
+        }
+        options.sample.faults = static_cast<std::uint32_t>(*value);
+    } else if (option == "--defects") {
+        if (!value || *value > max_defects) {
+            return std::unexpected("--defects takes a number from 0 to " +
+                                   std::to_string(max_defects));
+        }
+        options.sample.defects = static_cast<std::uint32_t>(*value);
+    } else if (option == "--seed") {
+        if (!value) {
+            return std::unexpected(
+                "--seed takes an unsigned 64-bit number, decimal or hexadecimal after 0x");
+        }
+        options.sample.seed = *value;
+    } else {
+        if (!value || *value < 1 || *value > 64) {
+            return std::unexpected("--jobs takes a number from 1 to 64");
+        }
+        options.jobs = static_cast<unsigned>(*value);
+    }
+    return {};
 }
 
 }  // namespace
@@ -52,49 +100,7 @@ std::expected<CoverageOptions, std::string> parse_command_line(
         if (i + 1 == args.size()) {
             return std::unexpected(std::string(option) + " needs a value");
         }
-        const std::string_view text = args[++i];
-        if (option == "--goals") {
-            const auto goals = held_goals_named(text);
-            if (!goals) {
-                return std::unexpected("--goals takes all or runners");
-            }
-            options.sample.goals = *goals;
-            continue;
-        }
-        if (option == "--shard") {
-            const auto shard = parse_shard(text);
-            if (!shard) {
-                return std::unexpected("--shard " + ipu_text::debug_quoted(text) + " " +
-                                       shard.error());
-            }
-            options.shard = *shard;
-            continue;
-        }
-        const auto value = number(text, option == "--seed");
-        if (option == "--faults") {
-            if (!value || *value < 1 || *value > max_faults) {
-                return std::unexpected("--faults takes a number from 1 to " +
-                                       std::to_string(max_faults));
-            }
-            options.sample.faults = static_cast<std::uint32_t>(*value);
-        } else if (option == "--defects") {
-            if (!value || *value > max_defects) {
-                return std::unexpected("--defects takes a number from 0 to " +
-                                       std::to_string(max_defects));
-            }
-            options.sample.defects = static_cast<std::uint32_t>(*value);
-        } else if (option == "--seed") {
-            if (!value) {
-                return std::unexpected(
-                    "--seed takes an unsigned 64-bit number, decimal or hexadecimal after 0x");
-            }
-            options.sample.seed = *value;
-        } else {
-            if (!value || *value < 1 || *value > 64) {
-                return std::unexpected("--jobs takes a number from 1 to 64");
-            }
-            options.jobs = static_cast<unsigned>(*value);
-        }
+        IPU_TRY(set_option(options, option, args[++i]));
     }
     return options;
 }

@@ -86,10 +86,6 @@ FaultSpec draw_fault_of(DefectKind kind, ScenarioGenerator& generator) {
 
 }  // namespace
 
-std::span<const DefectKind> all_defect_kinds() {
-    return kinds;
-}
-
 std::string_view defect_name(DefectKind kind) {
     switch (kind) {
         case DefectKind::sram_cell:

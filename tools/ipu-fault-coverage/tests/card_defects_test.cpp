@@ -21,7 +21,8 @@ TEST(CardDefects, EachKindIsDrawnAsOftenAsAskedAndReadsBackFromItsText) {
         EXPECT_EQ(*parsed, defect.fault) << text;
         EXPECT_EQ(defect.fault.trigger.one_in, 1u) << text;
     }
-    for (const DefectKind kind : all_defect_kinds()) {
+    for (const DefectKind kind : {DefectKind::sram_cell, DefectKind::exchange_port,
+                                  DefectKind::integer_unit, DefectKind::host_route_value}) {
         EXPECT_EQ(drawn[kind], 200u) << defect_name(kind);
     }
     EXPECT_EQ(draw_defects(200, 11), defects);

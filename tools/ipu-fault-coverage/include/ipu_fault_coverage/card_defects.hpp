@@ -27,9 +27,6 @@ enum class DefectKind : std::uint8_t {
     host_route_value,
 };
 
-// Every kind, in declaration order.
-std::span<const DefectKind> all_defect_kinds();
-
 // "stuck SRAM cell", "exchange port of one tile", "32-bit integer unit of one tile",
 // "host route field value".
 std::string_view defect_name(DefectKind kind);

@@ -26,6 +26,15 @@ std::string content(const fs::path& path) {
     return text.str();
 }
 
+// The permissions open() gives a new file here.
+fs::perms new_file_perms(const fs::path& directory) {
+    const fs::path probe = directory / "probe";
+    { std::ofstream(probe) << ""; }
+    const fs::perms perms = fs::status(probe).permissions();
+    fs::remove(probe);
+    return perms;
+}
+
 void put(const ReplacingFile& file, std::string_view text) {
     ASSERT_EQ(::write(file.descriptor(), text.data(), text.size()),
               static_cast<ssize_t>(text.size()));
@@ -40,12 +49,10 @@ TEST(ReplacingFile, TheTargetChangesOnlyAtTheCommitAndKeepsItsPermissions) {
     for (const Flush flush : {Flush::no, Flush::yes}) {
         for (const fs::path& target : {fresh, older}) {
             const auto before = fs::exists(target) ? content(target) : "";
-            const auto perms = fs::exists(target)
-                                   ? fs::status(target).permissions()
-                                   : fs::perms::owner_read | fs::perms::owner_write |
-                                         fs::perms::group_read | fs::perms::others_read;
+            const auto perms = fs::exists(target) ? fs::status(target).permissions()
+                                                  : new_file_perms(directory.path());
             auto file = ReplacingFile::create(target.string());
-            ASSERT_TRUE(file.has_value()) << file.error();
+            ASSERT_TRUE(file.has_value()) << file.error().text();
             EXPECT_EQ(fs::path(file->path()).parent_path(), directory.path());
             put(*file, "new content");
             EXPECT_EQ(fs::exists(target) ? content(target) : "", before);
@@ -54,7 +61,7 @@ TEST(ReplacingFile, TheTargetChangesOnlyAtTheCommitAndKeepsItsPermissions) {
             EXPECT_EQ(content(target), "new content");
             EXPECT_EQ(fs::status(target).permissions(), perms);
             EXPECT_EQ(entries(directory.path()), 2u) << "the new file became the target";
-            EXPECT_EQ(file->commit(flush).error(), "it was already committed or discarded");
+            EXPECT_EQ(file->commit(flush).error().text(), "it was already committed or discarded");
         }
     }
 }
@@ -78,7 +85,7 @@ TEST(ReplacingFile, UnwritablePlacesFailWithTheSystemsReason) {
     const test_support::TempDir directory;
     const auto missing = ReplacingFile::create((directory.path() / "no/such").string());
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error(), "cannot create a file beside it: No such file or directory");
+    EXPECT_EQ(missing.error().text(), "cannot create a file beside it: No such file or directory");
 
     // A target that is a directory with something in it is found out at the rename.
     fs::create_directories(directory.path() / "taken" / "inside");
@@ -86,7 +93,7 @@ TEST(ReplacingFile, UnwritablePlacesFailWithTheSystemsReason) {
     ASSERT_TRUE(file.has_value());
     const auto committed = file->commit(Flush::no);
     ASSERT_FALSE(committed.has_value());
-    EXPECT_EQ(committed.error(), "cannot move it into place: Is a directory");
+    EXPECT_EQ(committed.error().text(), "cannot move it into place: Is a directory");
     EXPECT_EQ(entries(directory.path()), 1u) << "only the directory is left";
 }
 

@@ -10,6 +10,19 @@ namespace ipu_file {
 // of the new output mixed with the old.
 enum class Flush { no, yes };
 
+// What kept a file from taking its target's place: the step that failed and the
+// operating system's error number (0 for `used`).
+struct ReplaceError {
+    enum class Step { create, write, rename, used };
+    Step step;
+    int error;
+
+    // "cannot create a file beside it: REASON", "cannot write it: REASON",
+    // "cannot move it into place: REASON" or "it was already committed or
+    // discarded", REASON the operating system's text for `error`.
+    std::string text() const;
+};
+
 // A file on its way to `target`: a new file made beside the target (in the same
 // directory, so that the rename putting it in place is atomic), written whole,
 // then renamed over the target. Until commit() succeeds the target stays as it
@@ -17,10 +30,10 @@ enum class Flush { no, yes };
 class ReplacingFile {
   public:
     // Makes the new file "<target>.XXXXXX", open for reading and writing, with the
-    // permissions of the regular file at `target` or, when there is none, 0644.
-    // Fails with "cannot create a file beside it: REASON", REASON the operating
-    // system's, for example when the directory does not exist or is not writable.
-    static std::expected<ReplacingFile, std::string> create(std::string target);
+    // permissions of the regular file at `target` or, when there is none, those of
+    // a new file (0666 less the umask). Fails at Step::create, for example when the
+    // directory does not exist or is not writable.
+    static std::expected<ReplacingFile, ReplaceError> create(std::string target);
 
     ReplacingFile(ReplacingFile&& other) noexcept;
     ReplacingFile& operator=(ReplacingFile&&) = delete;
@@ -34,10 +47,9 @@ class ReplacingFile {
     int descriptor() const { return fd_; }
 
     // Closes the new file, after flushing it to disk with Flush::yes, and renames it
-    // over the target. Fails with "cannot write it: REASON" or "cannot move it into
-    // place: REASON", the new file removed; or with "it was already committed or
-    // discarded".
-    std::expected<void, std::string> commit(Flush flush);
+    // over the target. Fails at Step::write or Step::rename, the new file removed, or
+    // at Step::used once committed or discarded.
+    std::expected<void, ReplaceError> commit(Flush flush);
 
     // Closes and removes the new file; the target stays as it was.
     void discard();

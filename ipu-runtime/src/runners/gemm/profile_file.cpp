@@ -3,13 +3,14 @@
 #include <utility>
 
 #include "ipu_package/profile_writer.hpp"
-#include "ipu_try/try.hpp"
 
 namespace ipu_gemm {
 
 std::expected<PendingProfileFile, std::string> PendingProfileFile::create(std::string target) {
     auto file = ipu_file::ReplacingFile::create(std::move(target));
-    IPU_TRY(file);
+    if (!file) {
+        return std::unexpected(file.error().text());
+    }
     return PendingProfileFile(std::move(*file));
 }
 
@@ -23,7 +24,10 @@ std::expected<void, std::string> PendingProfileFile::commit(
             return std::unexpected("cannot write the profile: " + written.error().display());
         }
     }
-    return file_.commit(ipu_file::Flush::yes);
+    if (auto committed = file_.commit(ipu_file::Flush::yes); !committed) {
+        return std::unexpected(committed.error().text());
+    }
+    return {};
 }
 
 }  // namespace ipu_gemm

@@ -17,13 +17,14 @@ inline constexpr std::uint32_t profile_schema_version = 3;
 // place whole, flushed to disk, once the profile is checked. Move-only.
 class PendingProfileFile {
   public:
-    // Fails as ipu_file::ReplacingFile::create does.
+    // Fails with the text of ipu_file::ReplacingFile::create's error.
     static std::expected<PendingProfileFile, std::string> create(std::string target);
 
     const std::string& target() const { return file_.target(); }
 
     // Writes `report` and puts it in place. Fails with "cannot write the profile:
-    // REASON" or as ipu_file::ReplacingFile::commit does, the target as it was.
+    // REASON" or the text of ipu_file::ReplacingFile::commit's error, the target as
+    // it was.
     std::expected<void, std::string> commit(const ipu_package::ProfileReport& report);
 
   private:

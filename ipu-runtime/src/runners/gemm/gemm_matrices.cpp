@@ -85,12 +85,4 @@ std::vector<std::uint8_t> extract_block_bytes(const Matrix& matrix, const GemmPl
     return bytes;
 }
 
-void insert_block(Matrix& matrix, const GemmPlan& plan, BlockCoordinate at,
-                  std::span<const float> block) {
-    for_each_block_row(matrix.dimension, plan, at, [&](const BlockRow& row) {
-        std::copy_n(block.begin() + row.block_offset, row.count,
-                    matrix.elements.begin() + row.matrix_offset);
-    });
-}
-
 }  // namespace ipu_gemm

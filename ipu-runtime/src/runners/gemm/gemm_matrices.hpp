@@ -42,8 +42,4 @@ std::vector<float> extract_block(const Matrix& matrix, const GemmPlan& plan, Blo
 std::vector<std::uint8_t> extract_block_bytes(const Matrix& matrix, const GemmPlan& plan,
                                               BlockCoordinate at);
 
-// Writes the part of `block` that lies inside the matrix back to block `at`.
-void insert_block(Matrix& matrix, const GemmPlan& plan, BlockCoordinate at,
-                  std::span<const float> block);
-
 }  // namespace ipu_gemm

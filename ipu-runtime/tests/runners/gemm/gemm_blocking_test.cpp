@@ -15,6 +15,22 @@
 namespace ipu_gemm {
 namespace {
 
+// Writes the part of `block` that lies inside the matrix to block `at`, element by
+// element: the inverse of extract_block, written apart from it.
+void insert_block(Matrix& matrix, const GemmPlan& plan, BlockCoordinate at,
+                  std::span<const float> block) {
+    const std::size_t n = matrix.dimension;
+    for (std::size_t r = 0; r < plan.block; ++r) {
+        for (std::size_t c = 0; c < plan.block; ++c) {
+            const std::size_t row = std::size_t{at.row} * plan.block + r;
+            const std::size_t column = std::size_t{at.column} * plan.block + c;
+            if (row < n && column < n) {
+                matrix.elements[row * n + column] = block[r * plan.block + c];
+            }
+        }
+    }
+}
+
 TEST(GemmPlan, ChoosesGridAndBlockFromTheDimension) {
     const struct {
         std::uint32_t dimension, grid, block;

@@ -11,34 +11,10 @@
 #include <cstdio>
 #include <ipu_package/reader_options.hpp>
 
+#include "support/message_traversal.hpp"
+
 namespace ipu_profile::bench {
 namespace {
-
-using ipu_package::profile_capnp::Profile;
-
-std::uint64_t touch(capnp::Text::Reader text) {
-    return text.size();
-}
-
-// Every field of the message, each pointer followed once.
-std::uint64_t traverse(Profile::Reader root) {
-    std::uint64_t sum = root.getSchemaVersion() + root.getClockHz();
-    for (const auto tile : root.getTiles()) {
-        sum += tile.getPhysicalTile();
-        for (const auto sample : tile.getSamples()) {
-            const auto step = sample.getStep();
-            sum += step.getLocalIndex() + step.getPhase() + step.getEpoch();
-            sum += touch(step.getOperation());
-            sum += static_cast<std::uint16_t>(step.getKind());
-            sum += touch(step.getKernel());
-            for (const auto entry : step.getMetadata()) {
-                sum += touch(entry.getName()) + touch(entry.getValue());
-            }
-            sum += sample.getStartCycle() + sample.getEndCycle();
-        }
-    }
-    return sum;
-}
 
 // Fresh memory for `bytes`, as bare_read() describes it.
 kj::ArrayPtr<capnp::word> fresh_words(std::size_t bytes, bool large_pages) {
@@ -84,7 +60,8 @@ int bare_read(const char* path, bool large_pages) {
     }
     ::close(fd);
     capnp::FlatArrayMessageReader message(words, ipu_package::capnp_reader_options());
-    std::printf("%llu\n", static_cast<unsigned long long>(traverse(message.getRoot<Profile>())));
+    std::printf("%llu\n", static_cast<unsigned long long>(ipu_package::fixtures::traverse_message(
+                              message.getRoot<ipu_package::profile_capnp::Profile>())));
     return 0;
 }
 

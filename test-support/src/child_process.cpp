@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,9 +102,15 @@ pid_t spawn(const std::string& executable, const std::vector<std::string>& argum
     return pid;
 }
 
-int exit_code_of(pid_t pid) {
+double seconds(timeval time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+// Waits for `pid`; its exit code, or -1 when it did not exit normally. `usage`, when
+// given, receives what the child used.
+int exit_code_of(pid_t pid, rusage* usage = nullptr) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+    while (::wait4(pid, &status, 0, usage) == -1 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -128,10 +135,13 @@ ChildRun run_child(const std::string& executable, const std::vector<std::string>
     if (out_target != out.get()) {
         ::close(out_target);
     }
+    rusage usage{};
     ChildRun run;
-    run.exit_code = exit_code_of(pid);
+    run.exit_code = exit_code_of(pid, &usage);
     run.out = out.content();
     run.err = err.content();
+    run.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.peak_resident_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return run;
 }
 

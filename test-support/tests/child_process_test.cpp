@@ -38,6 +38,15 @@ TEST(RunChild, AChildKilledByASignalHasNoExitCode) {
     EXPECT_EQ(run_child(shell, {"-c", "kill -9 $$"}).exit_code, -1);
 }
 
+TEST(RunChild, ReportsWhatTheChildAndTheChildrenItWaitedForUsed) {
+    // dd fills a block of 64 MiB from /dev/zero: every page of it is touched.
+    const ChildRun run =
+        run_child(shell, {"-c", "dd if=/dev/zero of=/dev/null bs=64M count=1 2>/dev/null"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_GE(run.peak_resident_mib, 64.0);
+    EXPECT_GT(run.cpu_seconds, 0.0);
+}
+
 TEST(TempDir, IsRemovedWithEverythingInIt) {
     std::filesystem::path kept;
     {

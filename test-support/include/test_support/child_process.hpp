@@ -10,11 +10,15 @@ namespace test_support {
 // Environment changes for a child: a value sets the name, nullopt removes it.
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
-// How a child ended and what it wrote.
+// How a child ended, what it wrote and what it used.
 struct ChildRun {
     int exit_code = -1;  // -1 when it did not exit normally
     std::string out;     // standard output (with standard error when they are joined)
     std::string err;     // standard error, unless joined into `out`
+    // From wait4(): its CPU time (user and system) and its peak resident size, each
+    // counting the children it waited for too.
+    double cpu_seconds = 0;
+    double peak_resident_mib = 0;
 };
 
 struct ChildSetup {

@@ -2,33 +2,35 @@
 
 #include <optional>
 #include <string>
+#include <test_support/child_process.hpp>
 #include <vector>
 
 namespace ipu_profile::bench {
 
-// What one run of a child process cost, from wait4(): wall time from its start to its
-// end, CPU time (user and system, its own children's included) and peak resident size.
+// What one run of a child process cost: wall time from its start to its end, and from
+// wait4() its CPU time (user and system) and peak resident size.
 struct Measured {
     double wall_seconds = 0;
     double cpu_seconds = 0;
     double peak_mib = 0;
 };
 
-// A command to run as a child: its arguments (the first an executable's path) and the
-// variables added to the parent's environment.
+// A command to run as a child: its executable, its arguments and the changes to this
+// process's environment that it runs with.
 struct Command {
-    std::vector<std::string> argv;
-    std::vector<std::string> environment;
+    std::string executable;
+    std::vector<std::string> arguments;
+    test_support::EnvironmentChanges environment = {};
     // Whether the child times the part of its work that counts itself, and prints its
     // wall and CPU seconds as the last line of its standard output: they then stand
     // for the whole process's.
     bool times_itself = false;
 };
 
-// Runs `command` with its standard output sent to the file `output` (to a file of its
-// own when the command times itself); nothing when it cannot be started, ends other
-// than with status 0, or does not print its times when it should.
-std::optional<Measured> run_child(const Command& command, const std::string& output = "/dev/null");
+// Runs `command` once. Nothing, with a line on standard error that names the command
+// and gives the child's own, when it ends other than with status 0 or does not print
+// its times when it should. Throws std::runtime_error when it cannot be started.
+std::optional<Measured> run_measured(const Command& command);
 
 // `runs` runs of each of `commands`, run in turns (the first command, the second, ...,
 // then the first again), after one untimed run of each that warms the page cache for

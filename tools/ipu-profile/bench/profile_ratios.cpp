@@ -23,248 +23,149 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <test_support/child_process.hpp>
+#include <utility>
 #include <vector>
 
 #include "bare_read.hpp"
 #include "bench_profiles.hpp"
+#include "bench_rows.hpp"
 #include "child_runs.hpp"
 #include "profile_children.hpp"
+#include "ratio_table.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using ipu_profile::bench::BenchProfile;
-using ipu_profile::bench::Command;
-using ipu_profile::bench::Measured;
+namespace bench = ipu_profile::bench;
+using bench::BenchProfile;
+using bench::Measured;
+using bench::Row;
 
 constexpr int kDefaultRuns = 5;
-
-struct Row {
-    std::string what;
-    Command command;
-    double time_goal = 0;        // at most this multiple of the bare read's time; 0: none
-    double peak_goal_mib = 0;    // at most this peak; 0: none
-    std::string output{};        // the file the command writes, when its size is shown
-    double output_goal_mib = 0;  // at most this size; 0: none
-    // Whether writing as much as the command writes, with nothing to compute, is timed
-    // too: for a command that writes a large output as it reads.
-    bool write_timed_alone = false;
-};
 
 double mib(std::uintmax_t bytes) {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
-std::string format(const char* pattern, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-
-// "<= 1.3x: met", or "NOT met" with the ratios that are not within the goal.
-std::string time_verdict(double goal, double wall_ratio, double cpu_ratio) {
-    if (goal <= 0) {
-        return "";
-    }
-    std::string verdict = format("<= %.1fx: ", goal);
-    const bool wall = wall_ratio <= goal;
-    const bool cpu = cpu_ratio <= goal;
-    if (wall && cpu) {
-        return verdict + "met";
-    }
-    return verdict + "NOT met (" + (wall ? "" : cpu ? "wall" : "wall, ") + (cpu ? "" : "CPU") + ")";
-}
-
-std::string limit_verdict(double goal, double value) {
-    if (goal <= 0) {
-        return "";
-    }
-    return format("<= %.0f: ", goal) + (value <= goal ? "met" : "NOT met");
-}
-
-// The bare reads of one profile, all their runs together.
-struct Baselines {
-    std::vector<Measured> small_pages;
-    std::vector<Measured> large_pages;
+// A benchmark profile written to a file, and the sizes of the file and of its report.
+struct ProfileFile {
+    std::string path;
+    double file_mib = 0;
+    double report_mib = 0;
 };
 
-// Runs `row` in turns with both bare reads of `path`; its line of the table, or a
-// line saying it failed. The bare reads' runs are added to `baselines`.
-std::string measure_row(const Row& row, const std::string& path, const char* self, int runs,
-                        Baselines& baselines, bool& failed) {
-    const Command bare{{self, "--bare", path}, {}};
-    const Command bare_large_pages{{self, "--bare-large-pages", path}, {}};
-    const auto measured =
-        ipu_profile::bench::measure_in_turns({bare, bare_large_pages, row.command}, runs);
+// Writes `profile` into `dir` and measures its report, each in a child of its own: a
+// child starts from its parent's memory, and its peak would include a report built
+// here. Nothing, with a line on standard error, when either fails.
+std::optional<ProfileFile> write_profile(const BenchProfile& profile, const fs::path& dir,
+                                         const std::string& self) {
+    const std::string path = (dir / (std::string(profile.name) + ".capnp")).string();
+    const auto written =
+        test_support::run_child(self, {"--write-profile", std::string(profile.name), path});
+    if (written.exit_code != 0) {
+        std::fprintf(stderr, "cannot write %s: %s", path.c_str(), written.err.c_str());
+        return std::nullopt;
+    }
+    const auto sized = test_support::run_child(self, {"--report-size", path});
+    if (sized.exit_code != 0) {
+        std::fprintf(stderr, "cannot read %s: %s", path.c_str(), sized.err.c_str());
+        return std::nullopt;
+    }
+    return ProfileFile{path, mib(fs::file_size(path)),
+                       mib(std::strtoull(sized.out.c_str(), nullptr, 10))};
+}
+
+// The runs of the bare reads of one profile, all rows' together.
+struct Baselines {
+    std::vector<Measured> bare;
+    std::vector<Measured> bare_large_pages;
+};
+
+// Runs `row` in turns with both bare reads of `path` and adds the bare reads' runs to
+// `baselines`. Its line of the table, and whether it ran.
+std::pair<std::string, bool> measure_row(const Row& row, const std::string& path, int runs,
+                                         const std::string& self, Baselines& baselines) {
+    const bench::Command bare{self, {"--bare", path}};
+    const bench::Command bare_large_pages{self, {"--bare-large-pages", path}};
+    const auto measured = bench::measure_in_turns({bare, bare_large_pages, row.command}, runs);
     if (!measured) {
-        failed = true;
-        return "| " + row.what + " | failed | | | | | | | | | |\n";
+        return {bench::failed_line(row), false};
     }
-    const std::vector<Measured>& small_runs = (*measured)[0];
+    const std::vector<Measured>& bare_runs = (*measured)[0];
     const std::vector<Measured>& large_runs = (*measured)[1];
-    baselines.small_pages.insert(baselines.small_pages.end(), small_runs.begin(), small_runs.end());
-    baselines.large_pages.insert(baselines.large_pages.end(), large_runs.begin(), large_runs.end());
-    const Measured base = ipu_profile::bench::median_of(small_runs);
-    const Measured large = ipu_profile::bench::median_of(large_runs);
-    const Measured figure = ipu_profile::bench::median_of((*measured)[2]);
-    const double wall_ratio = figure.wall_seconds / base.wall_seconds;
-    const double cpu_ratio = figure.cpu_seconds / base.cpu_seconds;
-    std::string output_size;
-    std::string output_goal;
-    if (!row.output.empty()) {
-        const double size = mib(fs::file_size(row.output));
-        output_size = format("%.1f", size);
-        output_goal = limit_verdict(row.output_goal_mib, size);
-    }
-    // The peak of a child that times a part of its work is not that part's.
-    const std::string peak = row.command.times_itself ? "" : format("%.0f", figure.peak_mib);
-    char line[512];
-    std::snprintf(line, sizeof line,
-                  "| %s | %.2f | %.2f | %.2f | %.2f | %s | %.2f | %s | %s | %s | %s |\n",
-                  row.what.c_str(), figure.wall_seconds, wall_ratio, figure.cpu_seconds, cpu_ratio,
-                  time_verdict(row.time_goal, wall_ratio, cpu_ratio).c_str(),
-                  figure.cpu_seconds / large.cpu_seconds, peak.c_str(),
-                  limit_verdict(row.peak_goal_mib, figure.peak_mib).c_str(), output_size.c_str(),
-                  output_goal.c_str());
-    return line;
+    const std::vector<Measured>& command_runs = (*measured)[2];
+    baselines.bare.insert(baselines.bare.end(), bare_runs.begin(), bare_runs.end());
+    baselines.bare_large_pages.insert(baselines.bare_large_pages.end(), large_runs.begin(),
+                                      large_runs.end());
+    const bench::RowFigures figures{
+        bench::median_of(command_runs), bench::median_of(bare_runs), bench::median_of(large_runs),
+        row.output.empty() || !fs::exists(row.output) ? 0 : mib(fs::file_size(row.output))};
+    return {bench::row_line(row, figures), true};
 }
 
-// The rows that read `path`, a profile of `file_mib` whose report is `report_mib`,
-// each writing what it writes into `dir`.
-std::vector<Row> reading_rows(const std::string& path, const fs::path& dir, double file_mib,
-                              double report_mib, const char* self) {
-    const std::string tool = IPU_PROFILE_EXECUTABLE;
-    const auto out = [&](const char* name) { return (dir / name).string(); };
-    const double report_peak = 1.05 * (file_mib + report_mib);
-    const double view_peak = file_mib + 64;
-    return {
-        {"ProfileReport::read", {{self, "--report", path}, {}}, 1.3, report_peak},
-        {"ProfileReport::read, heap on 2 MiB pages",
-         {{self, "--report", path}, {"MIMALLOC_LARGE_OS_PAGES=1"}}},
-        {"the report alone: a copy made in memory, timed in the process",
-         {{self, "--copy-report", path}, {}, true}},
-        // The suite itself, running only its GEMM case: the stand-in runner hard-links
-        // the profile where the case expects its runner's, so the suite's own read of it
-        // (and the checks, the report's end and the file's removal) is what is timed.
-        {"hardware_e2e, GEMM case",
-         {{IPU_PROFILE_SUITE_EXECUTABLE, "blocked_gemm_with_cycle_profile_works"},
-          {"TMPDIR=" + dir.string(), "FAKE_RUNNER_PROFILE_LINK=" + path}},
-         1.3,
-         report_peak},
-        {"ipu-profile summary", {{tool, "summary", path}, {}}, 1.2, view_peak},
-        {"ipu-profile html",
-         {{tool, "html", path, "-o", out("page.html")}, {}},
-         1.2,
-         view_peak,
-         out("page.html"),
-         10},
-        {"ipu-profile csv",
-         {{tool, "csv", path, "-o", out("samples.csv")}, {}},
-         2.0,
-         view_peak,
-         out("samples.csv"),
-         0,
-         true},
-        {"ipu-profile trace",
-         {{tool, "trace", path, "-o", out("trace.pftrace")}, {}},
-         2.0,
-         view_peak,
-         out("trace.pftrace"),
-         file_mib,
-         true},
-    };
-}
-
-// A row that writes as many bytes as the row that wrote `output` did, the same way.
-Row writing_row(const std::string& output, const char* self) {
-    const std::uintmax_t bytes = fs::file_size(output);
-    const std::string copy = output + ".written";
-    return {format("writing %.1f MiB as ipu-profile does, nothing computed", mib(bytes)) + " (" +
-                fs::path(output).filename().string() + ")",
-            {{self, "--write-bytes", std::to_string(bytes), copy}, {}},
-            0,
-            0,
-            copy};
-}
-
-// Measures every row on the profile `profile`, written into `dir`; prints its table.
-bool compare_on(const BenchProfile& profile, int runs, const fs::path& dir, const char* self) {
-    const fs::path file = dir / (std::string(profile.name) + ".capnp");
-    const std::string path = file.string();
-    // Written by a child: a spawned child starts from its parent's memory, and its
-    // peak would include a report built here.
-    if (!ipu_profile::bench::run_child(
-            {{self, "--write-profile", std::string(profile.name), path}, {}})) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    const std::string size_file = (dir / "report-bytes").string();
-    if (!ipu_profile::bench::run_child({{self, "--report-size", path}, {}}, size_file)) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
-        return false;
-    }
-    std::uintmax_t report_bytes = 0;
-    std::ifstream(size_file) >> report_bytes;
-    const double file_mib = mib(fs::file_size(file));
-    const double report_mib = mib(report_bytes);
-
-    std::printf(
-        "profile: %.1f MiB (1472 tiles x %zu samples x %zu metadata entries, %s), its "
-        "report %.1f MiB\n\n",
-        file_mib, profile.shape.samples_per_tile, profile.shape.metadata_per_step,
-        profile.shape.long_texts ? "long texts" : "short texts", report_mib);
-    std::printf(
-        "| command | wall s | wall ratio | CPU s | CPU ratio | time goal | CPU ratio, bare on 2 "
-        "MiB pages | peak MiB | peak goal | output MiB | output goal |\n");
-    std::printf("|---|--:|--:|--:|--:|---|--:|--:|---|--:|---|\n");
+// Measures every row on `file`, then the writes of the commands that write as they
+// read; prints the table. Whether every row ran.
+bool measure_rows(const ProfileFile& file, int runs, const fs::path& dir, const std::string& self) {
     Baselines baselines;
-    bool failed = false;
+    bool all_ran = true;
     std::string lines;
-    std::vector<std::string> outputs_to_match;
-    for (const Row& row : reading_rows(path, dir, file_mib, report_mib, self)) {
-        lines += measure_row(row, path, self, runs, baselines, failed);
-        if (row.write_timed_alone && fs::exists(row.output)) {
-            outputs_to_match.push_back(row.output);
+    std::vector<Row> writing;
+    for (const Row& row :
+         bench::reading_rows(file.path, dir, file.file_mib, file.report_mib, self)) {
+        const auto [line, ran] = measure_row(row, file.path, runs, self, baselines);
+        lines += line;
+        all_ran = ran && all_ran;
+        if (ran && row.write_timed_alone) {
+            writing.push_back(bench::writing_row(row.output, self));
         }
     }
-    for (const std::string& output : outputs_to_match) {
-        lines += measure_row(writing_row(output, self), path, self, runs, baselines, failed);
+    for (const Row& row : writing) {
+        const auto [line, ran] = measure_row(row, file.path, runs, self, baselines);
+        lines += line;
+        all_ran = ran && all_ran;
     }
-    const Measured small = ipu_profile::bench::median_of(baselines.small_pages);
-    const Measured large = ipu_profile::bench::median_of(baselines.large_pages);
-    std::printf("| bare read + traversal | %.2f | 1.00 | %.2f | 1.00 | | %.2f | %.0f | | | |\n",
-                small.wall_seconds, small.cpu_seconds, small.cpu_seconds / large.cpu_seconds,
-                small.peak_mib);
-    std::printf(
-        "| bare read + traversal, 2 MiB pages | %.2f | %.2f | %.2f | %.2f | | 1.00 | %.0f | | | "
-        "|\n%s\n",
-        large.wall_seconds, large.wall_seconds / small.wall_seconds, large.cpu_seconds,
-        large.cpu_seconds / small.cpu_seconds, large.peak_mib, lines.c_str());
-    std::fflush(stdout);
-    return !failed;
+    std::printf("%s%s%s\n", bench::table_head().c_str(),
+                bench::bare_lines(bench::median_of(baselines.bare),
+                                  bench::median_of(baselines.bare_large_pages))
+                    .c_str(),
+                lines.c_str());
+    return all_ran;
 }
 
-int compare(int runs, const fs::path& dir, const char* self) {
+// Prints the table of every benchmark profile, measured in `dir`. Whether every row ran.
+bool compare(int runs, const fs::path& dir, const std::string& self) {
     std::printf(
         "Medians of %d runs, each command's in turns with both bare reads'. A ratio is the "
         "command's median over the median of the bare reads that ran in turns with it; a time "
         "goal holds when both its wall and its CPU ratio are within it.\n\n",
         runs);
     bool all_ran = true;
-    for (const BenchProfile& profile : ipu_profile::bench::bench_profiles) {
-        all_ran = compare_on(profile, runs, dir, self) && all_ran;
+    for (const BenchProfile& profile : bench::bench_profiles) {
+        const auto file = write_profile(profile, dir, self);
+        if (!file) {
+            all_ran = false;
+            continue;
+        }
+        std::printf(
+            "profile: %.1f MiB (1472 tiles x %zu samples x %zu metadata entries, %s), its "
+            "report %.1f MiB\n\n",
+            file->file_mib, profile.shape.samples_per_tile, profile.shape.metadata_per_step,
+            profile.shape.long_texts ? "long texts" : "short texts", file->report_mib);
+        std::fflush(stdout);
+        all_ran = measure_rows(*file, runs, dir, self) && all_ran;
+        std::fflush(stdout);
     }
-    return all_ran ? 0 : 1;
+    return all_ran;
 }
 
 // When `args` make this program one of its own children, that child's exit status.
 std::optional<int> run_as_child(const std::vector<std::string_view>& args, char** argv) {
-    namespace bench = ipu_profile::bench;
     const std::string_view what = args.empty() ? "" : args[0];
     if (args.size() == 2 && (what == "--bare" || what == "--bare-large-pages")) {
         return bench::bare_read(argv[2], what == "--bare-large-pages");
@@ -284,6 +185,29 @@ std::optional<int> run_as_child(const std::vector<std::string_view>& args, char*
     return std::nullopt;
 }
 
+// The options of a run of the benchmark itself; nothing when `args` are not valid.
+struct Options {
+    int runs = kDefaultRuns;
+    std::optional<fs::path> keep;
+};
+
+std::optional<Options> parse_options(const std::vector<std::string_view>& args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        if (i + 1 == args.size()) {
+            return std::nullopt;
+        }
+        if (args[i] == "--runs") {
+            options.runs = std::max(1, std::atoi(std::string(args[i + 1]).c_str()));
+        } else if (args[i] == "--keep") {
+            options.keep = fs::path(args[i + 1]);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -291,26 +215,23 @@ int main(int argc, char** argv) {
     if (const auto status = run_as_child(args, argv)) {
         return *status;
     }
-    int runs = kDefaultRuns;
-    std::optional<fs::path> keep;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--runs" && i + 1 < args.size()) {
-            runs = std::max(1, std::atoi(argv[i + 2]));
-            ++i;
-        } else if (args[i] == "--keep" && i + 1 < args.size()) {
-            keep = fs::path(args[i + 1]);
-            ++i;
-        } else {
-            std::fprintf(stderr, "usage: ipu_profile_ratios [--runs N] [--keep DIR]\n");
-            return 2;
-        }
+    const auto options = parse_options(args);
+    if (!options) {
+        std::fprintf(stderr, "usage: ipu_profile_ratios [--runs N] [--keep DIR]\n");
+        return 2;
     }
-    const fs::path dir = keep.value_or(fs::temp_directory_path() /
-                                       ("ipu-profile-ratios-" + std::to_string(::getpid())));
-    fs::create_directories(dir);
-    const int status = compare(runs, dir, fs::read_symlink("/proc/self/exe").c_str());
-    if (!keep) {
-        fs::remove_all(dir);
+    const fs::path dir = options->keep.value_or(
+        fs::temp_directory_path() / ("ipu-profile-ratios-" + std::to_string(::getpid())));
+    bool all_ran = false;
+    try {
+        fs::create_directories(dir);
+        all_ran = compare(options->runs, dir, fs::read_symlink("/proc/self/exe").string());
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "ipu_profile_ratios: %s\n", failure.what());
     }
-    return status;
+    if (!options->keep) {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    return all_ran ? 0 : 1;
 }

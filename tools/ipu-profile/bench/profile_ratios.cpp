@@ -130,11 +130,12 @@ bool measure_rows(const ProfileFile& file, int runs, const fs::path& dir, const 
         lines += line;
         all_ran = ran && all_ran;
     }
-    std::printf("%s%s%s\n", bench::table_head().c_str(),
-                bench::bare_lines(bench::median_of(baselines.bare),
-                                  bench::median_of(baselines.bare_large_pages))
-                    .c_str(),
-                lines.c_str());
+    // The bare reads' lines come first, from every run of them (none when no row ran).
+    const std::string bare_lines =
+        baselines.bare.empty() ? ""
+                               : bench::bare_lines(bench::median_of(baselines.bare),
+                                                   bench::median_of(baselines.bare_large_pages));
+    std::printf("%s%s%s\n", bench::table_head().c_str(), bare_lines.c_str(), lines.c_str());
     return all_ran;
 }
 

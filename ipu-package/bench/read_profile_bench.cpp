@@ -18,6 +18,7 @@
 #include "ipu_package/ipu_package.hpp"
 #include "ipu_package/profile.capnp.h"
 #include "large_profile.hpp"
+#include "support/message_traversal.hpp"
 #include "support/profile_fixtures.hpp"
 
 namespace {
@@ -82,37 +83,14 @@ void read_profile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * large_profile().size()));
 }
 
-std::uint64_t touch(capnp::Text::Reader text) {
-    return text.size();
-}
-
-// Every field of the message, each pointer followed once, as the reader does.
-std::uint64_t traverse(profile_capnp::Profile::Reader root) {
-    std::uint64_t sum = root.getSchemaVersion() + root.getClockHz();
-    for (const auto tile : root.getTiles()) {
-        sum += tile.getPhysicalTile();
-        for (const auto sample : tile.getSamples()) {
-            const auto step = sample.getStep();
-            sum += step.getLocalIndex() + step.getPhase() + step.getEpoch();
-            sum += touch(step.getOperation());
-            sum += static_cast<std::uint16_t>(step.getKind());
-            sum += touch(step.getKernel());
-            for (const auto entry : step.getMetadata()) {
-                sum += touch(entry.getName()) + touch(entry.getValue());
-            }
-            sum += sample.getStartCycle() + sample.getEndCycle();
-        }
-    }
-    return sum;
-}
-
 void traverse_message(benchmark::State& state) {
     const std::string& profile = large_profile();
     kj::Array<capnp::word> words = kj::heapArray<capnp::word>(profile.size() / sizeof(capnp::word));
     std::memcpy(words.begin(), profile.data(), profile.size());
     for (auto _ : state) {
         capnp::FlatArrayMessageReader message(words, capnp_reader_options());
-        benchmark::DoNotOptimize(traverse(message.getRoot<profile_capnp::Profile>()));
+        benchmark::DoNotOptimize(
+            fixtures::traverse_message(message.getRoot<profile_capnp::Profile>()));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * profile.size()));
 }

@@ -39,8 +39,12 @@ constexpr ProfileStepKind step_kinds[] = {ProfileStepKind::Exchange, ProfileStep
 // the same files alike.
 
 // The failures are kept small here and become a PackageError only on the way out.
-std::expected<std::string_view, Utf8Error> check_text(capnp::Text::Reader text) {
+[[gnu::always_inline]] inline std::expected<std::string_view, Utf8Error> check_text(
+    capnp::Text::Reader text) {
     const std::string_view bytes(text.begin(), text.size());
+    if (is_ascii(bytes)) [[likely]] {
+        return bytes;
+    }
     if (auto fault = find_utf8_error(bytes)) {
         return std::unexpected(*fault);
     }

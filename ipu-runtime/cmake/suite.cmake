@@ -27,7 +27,7 @@ function(hardware_suite_executable name runner_dir lock_file)
   add_executable(${name} src/suite/main.cpp src/suite/build_configuration.cpp)
   target_compile_definitions(${name} PRIVATE
     QUILLMESH_RUNNER_DIR="${runner_dir}" QUILLMESH_DEVICE_LOCK="${lock_file}")
-  target_link_libraries(${name} PRIVATE hardware_suite)
+  target_link_libraries(${name} PRIVATE hardware_suite ipu_package_executable_heap)
   quillmesh_warnings(${name})
 endfunction()
 

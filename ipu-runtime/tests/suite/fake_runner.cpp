@@ -6,6 +6,9 @@
 //   FAKE_RUNNER_SLEEP_MS    milliseconds to stay alive before ending
 //   FAKE_RUNNER_READ_STDIN  "1": read standard input to its end and record it
 //   FAKE_RUNNER_PROFILE     file to copy to $IPU_PROFILE_OUTPUT, when that is set
+//   FAKE_RUNNER_PROFILE_LINK file to hard-link at $IPU_PROFILE_OUTPUT instead, which
+//                           hands over a profile of any size at once (for timing the
+//                           suite's own read of it)
 //   FAKE_RUNNER_STARTED     file to create as soon as the runner runs
 //   FAKE_RUNNER_OUTLIVE_SUITE "1": disarm the death signal that the suite set, as
 //                           on a platform without one, so the runner outlives it
@@ -75,10 +78,20 @@ void append_record(const std::string& record) {
     ::close(file);
 }
 
-void copy_profile() {
+void hand_over_profile() {
     const std::string source = variable("FAKE_RUNNER_PROFILE");
+    const std::string linked = variable("FAKE_RUNNER_PROFILE_LINK");
     const std::string target = variable("IPU_PROFILE_OUTPUT");
-    if (source.empty() || std::getenv("IPU_PROFILE_OUTPUT") == nullptr) {
+    if (std::getenv("IPU_PROFILE_OUTPUT") == nullptr) {
+        return;
+    }
+    if (!linked.empty()) {
+        if (::link(linked.c_str(), target.c_str()) != 0) {
+            std::exit(125);
+        }
+        return;
+    }
+    if (source.empty()) {
         return;
     }
     std::ifstream in(source, std::ios::binary);
@@ -129,7 +142,7 @@ int main(int, char** argv) {
     if (!sleep_ms.empty()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoll(sleep_ms.c_str())));
     }
-    copy_profile();
+    hand_over_profile();
     record << ";start=" << hex(std::to_string(start))
            << ";end=" << hex(std::to_string(monotonic_ns()));
     append_record(record.str());

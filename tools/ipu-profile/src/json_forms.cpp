@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <unordered_set>
 
 #include "append_in_place.hpp"
+#include "special_bytes.hpp"
 
 namespace ipu_profile {
 namespace {
@@ -74,19 +76,21 @@ constexpr std::array<bool, 256> escaped_in_json = [] {
     return escaped;
 }();
 
+// Whether a JSON string cannot hold some byte of `text` as it is.
+bool needs_json_escape(std::string_view text) {
+    return any_block(text, [](std::uint64_t block) {
+        return block_test::below(block, 0x20) | block_test::equal(block, '"') |
+               block_test::equal(block, '\\');
+    });
+}
+
 // Writes `text` as a JSON string at `at`, each quote as `quote`; returns its end.
-// Names and values rarely need an escape: they are copied first, and written again
-// byte by byte only when one of them does.
+// Names and values rarely need an escape: one that needs none is copied whole.
 char* put_json_string(char* at, std::string_view text, std::string_view quote) {
     static constexpr char hex[] = "0123456789abcdef";
     at = put_quote(at, quote);
-    bool escapes = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char byte = text[i];
-        escapes |= escaped_in_json[static_cast<unsigned char>(byte)];
-        at[i] = byte;
-    }
-    if (!escapes) {
+    if (!needs_json_escape(text)) {
+        std::memcpy(at, text.data(), text.size());
         return put_quote(at + text.size(), quote);
     }
     for (const char byte : text) {

@@ -49,16 +49,16 @@ std::optional<std::string> make_scratch_next_to(const std::string& path, const s
     return scratch;
 }
 
-// Writes what `write` puts into a stream to the file at `path`, replacing it.
+// Writes what `write` puts into a stream to the file at `path`, opened with `mode`.
 std::expected<void, std::string> write_file(
-    const std::string& path,
+    const std::string& path, std::ios::openmode mode,
     const std::function<std::expected<void, std::string>(std::ostream&)>& write,
     const std::string& shown) {
     std::vector<char> buffer(std::size_t{1} << 20);
     std::ofstream out;
     out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     errno = 0;
-    out.open(path, std::ios::binary | std::ios::trunc);
+    out.open(path, mode);
     if (!out) {
         return std::unexpected(cannot_write(shown, errno));
     }
@@ -115,14 +115,18 @@ std::expected<void, std::string> write_output_file(
     const bool exists = ::stat(path.c_str(), &held) == 0;
     if (exists && !S_ISREG(held.st_mode)) {
         // A device or a pipe is written as it is: there is nothing to keep.
-        return write_file(path, write, path);
+        return write_file(path, std::ios::binary | std::ios::trunc, write, path);
     }
     int error = 0;
     const auto scratch = make_scratch_next_to(path, exists ? &held : nullptr, error);
     if (!scratch) {
         return std::unexpected(cannot_write(path, error));
     }
-    auto written = write_file(*scratch, write, path);
+    // The new file is empty: opened for update rather than truncated, it is written
+    // without the flush that some file systems (ext4) start when a truncated file is
+    // closed.
+    auto written =
+        write_file(*scratch, std::ios::binary | std::ios::in | std::ios::out, write, path);
     if (written && ::rename(scratch->c_str(), path.c_str()) != 0) {
         written = std::unexpected(cannot_write(path, errno));
     }

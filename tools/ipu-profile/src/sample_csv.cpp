@@ -1,11 +1,12 @@
 #include "ipu_profile/sample_csv.hpp"
 
-#include <array>
 #include <charconv>
+#include <cstring>
 
 #include "append_in_place.hpp"
 #include "ipu_profile/sample_timing.hpp"
 #include "ipu_profile/step_kinds.hpp"
+#include "special_bytes.hpp"
 
 namespace ipu_profile {
 namespace {
@@ -26,14 +27,13 @@ char* put_number_field(char* at, std::uint64_t value) {
     return at;
 }
 
-// Which bytes make a CSV field need quotes.
-constexpr std::array<bool, 256> quoted_in_csv = [] {
-    std::array<bool, 256> quoted{};
-    for (const unsigned char c : {',', '"', '\r', '\n'}) {
-        quoted[c] = true;
-    }
-    return quoted;
-}();
+// Whether `text` holds a byte that makes a CSV field need quotes.
+bool needs_csv_quotes(std::string_view text) {
+    return any_block(text, [](std::uint64_t block) {
+        return block_test::equal(block, ',') | block_test::equal(block, '"') |
+               block_test::equal(block, '\r') | block_test::equal(block, '\n');
+    });
+}
 
 // The most bytes put_csv_field() writes for `text`: two a byte, for a quote.
 std::size_t csv_field_bound(std::string_view text) {
@@ -41,15 +41,10 @@ std::size_t csv_field_bound(std::string_view text) {
 }
 
 // Writes `text` as one CSV field at `at`; returns the byte after it. Names rarely need
-// quotes: they are copied first, and written again quoted only when they do.
+// quotes: one that needs none is copied whole.
 char* put_csv_field(char* at, std::string_view text) {
-    bool quotes = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        quotes |= quoted_in_csv[static_cast<unsigned char>(c)];
-        at[i] = c;
-    }
-    if (!quotes) {
+    if (!needs_csv_quotes(text)) {
+        std::memcpy(at, text.data(), text.size());
         return at + text.size();
     }
     *at++ = '"';

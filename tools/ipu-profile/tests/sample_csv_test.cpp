@@ -96,6 +96,36 @@ TEST(SampleCsv, QuotesNamesThatHoldSeparatorsQuotesOrLineBreaks) {
     }
 }
 
+// Texts are searched for awkward bytes 8 at a time: one at any place in a text of any
+// length, inside a block, in the overlapping last one or in a short text's padding,
+// is still quoted in the CSV and escaped in the JSON.
+TEST(SampleCsv, QuotesAndEscapesAnAwkwardByteAtAnyPlace) {
+    std::vector<std::string> texts;
+    for (const char awkward : {',', '"', '\r', '\n', '\\', '\x01', '\x1f'}) {
+        for (std::size_t size = 1; size <= 20; ++size) {
+            for (std::size_t at = 0; at < size; ++at) {
+                std::string text(size, ' ');
+                text[at] = awkward;
+                texts.push_back(text);
+            }
+        }
+    }
+    ipu_package::ProfileReport report{.clock_hz = 1, .tiles = {{.physical_tile = 0}}};
+    for (const std::string& text : texts) {
+        ipu_package::CycleSample sample{};
+        sample.step.operation = text;
+        sample.step.metadata = {{"name", text}};
+        report.tiles[0].samples.push_back(sample);
+    }
+    const std::vector<Row> rows = csv_of(report);
+    ASSERT_EQ(rows.size(), texts.size() + 1);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(rows[i + 1][5], texts[i]) << ::testing::PrintToString(texts[i]);
+        EXPECT_EQ(rows[i + 1][13], json_text(Json::object({{"name", texts[i]}})))
+            << ::testing::PrintToString(texts[i]);
+    }
+}
+
 // The metadata's JSON as the JSON library writes the same object, whatever its texts.
 TEST(SampleCsv, MetadataIsTheJsonOfItsEntries) {
     const std::vector<std::vector<MetadataEntry>> cases = {

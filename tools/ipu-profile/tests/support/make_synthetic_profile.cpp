@@ -1,5 +1,5 @@
 // Writes a synthetic full-chip profile, for trying the tool and for browser tests:
-//   make_synthetic_profile OUT [--samples N] [--hostile-names]
+//   make_synthetic_profile OUT [--samples N] [--metadata N] [--long-texts] [--hostile-names]
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,9 +19,12 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--hostile-names") {
             shape.hostile_names = true;
-        } else if (arg == "--samples" && i + 1 < argc) {
+        } else if (arg == "--long-texts") {
+            shape.long_texts = true;
+        } else if ((arg == "--samples" || arg == "--metadata") && i + 1 < argc) {
             const std::string_view count = argv[++i];
-            std::from_chars(count.data(), count.data() + count.size(), shape.samples_per_tile);
+            std::from_chars(count.data(), count.data() + count.size(),
+                            arg == "--samples" ? shape.samples_per_tile : shape.metadata_per_step);
         } else if (output == nullptr) {
             output = argv[i];
         } else {
@@ -30,7 +33,9 @@ int main(int argc, char** argv) {
         }
     }
     if (output == nullptr) {
-        std::cerr << "usage: make_synthetic_profile OUT [--samples N] [--hostile-names]\n";
+        std::cerr
+            << "usage: make_synthetic_profile OUT [--samples N] [--metadata N] [--long-texts] "
+               "[--hostile-names]\n";
         return 2;
     }
     const int fd = ::open(output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

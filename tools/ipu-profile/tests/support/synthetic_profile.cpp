@@ -15,17 +15,46 @@ struct RoundStep {
     const char* operation;
     const char* kernel;
     ProfileStepKind kind;
+    const char* long_operation;
+    const char* long_kernel;
 };
 
 // One round of the blocked product, in the order a tile runs it.
 constexpr RoundStep round_steps[] = {
-    {"gemm.load_a", "exchange_receive", ProfileStepKind::Exchange},
-    {"gemm.load_b", "exchange_receive", ProfileStepKind::Exchange},
-    {"gemm.block", "hmac_f16_16x16", ProfileStepKind::Compute},
-    {"gemm.accumulate", "vadd_f32", ProfileStepKind::Compute},
-    {"gemm.barrier", "sync_internal", ProfileStepKind::Synchronization},
-    {"gemm.wait", "idle", ProfileStepKind::Idle},
+    {"gemm.load_a", "exchange_receive", ProfileStepKind::Exchange,
+     "gemm.blocked_product.load_operand_a", "exchange.receive_block_f16_64x64"},
+    {"gemm.load_b", "exchange_receive", ProfileStepKind::Exchange,
+     "gemm.blocked_product.load_operand_b", "exchange.receive_block_f16_64x64"},
+    {"gemm.block", "hmac_f16_16x16", ProfileStepKind::Compute,
+     "gemm.blocked_product.multiply_block", "compute.half_multiply_accumulate_16x16"},
+    {"gemm.accumulate", "vadd_f32", ProfileStepKind::Compute,
+     "gemm.blocked_product.accumulate_partials", "compute.float_vector_add_64"},
+    {"gemm.barrier", "sync_internal", ProfileStepKind::Synchronization,
+     "gemm.blocked_product.round_barrier", "sync.internal_chip_barrier"},
+    {"gemm.wait", "idle", ProfileStepKind::Idle, "gemm.blocked_product.wait_for_operands",
+     "idle.waiting_for_exchange"},
 };
+
+// The names of the first metadata entries of a step, short and spelt out.
+constexpr const char* metadata_names[] = {"block_row", "block_column", "bytes"};
+constexpr const char* long_metadata_names[] = {
+    "block_row_of_the_product",   "block_column_of_the_product", "bytes_received_by_the_tile",
+    "source_tile_of_the_operand", "accumulator_precision",       "round_of_the_blocked_product"};
+
+std::string metadata_name(std::size_t entry, bool long_texts) {
+    if (long_texts) {
+        return entry < std::size(long_metadata_names)
+                   ? long_metadata_names[entry]
+                   : "metadata_entry_number_" + std::to_string(entry);
+    }
+    return entry < std::size(metadata_names) ? metadata_names[entry]
+                                             : "entry_" + std::to_string(entry);
+}
+
+std::string metadata_value(std::size_t sample, std::size_t entry, bool long_texts) {
+    const std::string number = std::to_string((sample * 7 + entry * 13) % 64);
+    return long_texts ? "block " + number + " of 64 in its row" : number;
+}
 
 // A small deterministic jitter in [0, 1).
 double jitter(std::uint32_t tile, std::size_t sample) {
@@ -56,22 +85,24 @@ std::uint32_t step_cycles(const RoundStep& step, std::uint32_t physical, std::si
     return 0;
 }
 
-ProfileStep round_step(const RoundStep& step, std::size_t sample, std::size_t metadata_count,
-                       bool hostile) {
+ProfileStep round_step(const RoundStep& step, std::size_t sample,
+                       const SyntheticProfileShape& shape, bool hostile) {
     ProfileStep profile_step{
         .local_index = static_cast<std::uint32_t>(sample % std::size(round_steps)),
         .phase = static_cast<std::uint32_t>(sample / std::size(round_steps)),
         .epoch = 0,
-        .operation = hostile ? "</script><script>window.__pwned = 1</script>" : step.operation,
+        .operation = hostile            ? "</script><script>window.__pwned = 1</script>"
+                     : shape.long_texts ? step.long_operation
+                                        : step.operation,
         .kind = step.kind,
-        .kernel = hostile ? "<img src=x onerror=\"window.__pwned = 2\">" : step.kernel,
+        .kernel = hostile            ? "<img src=x onerror=\"window.__pwned = 2\">"
+                  : shape.long_texts ? step.long_kernel
+                                     : step.kernel,
         .metadata = {},
     };
-    const char* names[] = {"block_row", "block_column", "bytes"};
-    for (std::size_t i = 0; i < metadata_count; ++i) {
+    for (std::size_t i = 0; i < shape.metadata_per_step; ++i) {
         profile_step.metadata.push_back(
-            {i < std::size(names) ? names[i] : "entry_" + std::to_string(i),
-             std::to_string((sample * 7 + i * 13) % 64)});
+            {metadata_name(i, shape.long_texts), metadata_value(sample, i, shape.long_texts)});
     }
     return profile_step;
 }
@@ -92,7 +123,7 @@ ipu_package::ProfileReport synthetic_profile(const SyntheticProfileShape& shape)
             const bool hostile = shape.hostile_names && logical == hostile_logical_tile;
             const std::uint32_t cycles = step_cycles(step, physical, sample);
             tile.samples.push_back(CycleSample{
-                .step = round_step(step, sample, shape.metadata_per_step, hostile),
+                .step = round_step(step, sample, shape, hostile),
                 .start_cycle = cycle,
                 .end_cycle = cycle + cycles,
             });

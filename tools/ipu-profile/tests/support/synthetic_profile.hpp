@@ -8,6 +8,9 @@ namespace ipu_profile::testing {
 struct SyntheticProfileShape {
     std::size_t samples_per_tile = 40;
     std::size_t metadata_per_step = 3;
+    // Spells every name and value out at length, as a tool that writes qualified names
+    // does: every text is longer than a string holds in place.
+    bool long_texts = false;
     // Gives one tile steps whose names are markup and script, to show that the
     // outputs treat names from a file as data.
     bool hostile_names = false;

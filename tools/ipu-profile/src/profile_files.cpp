@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <ipu_file/replacing_file.hpp>
 #include <ipu_package/input_stream.hpp>
 #include <ipu_text/os_error.hpp>
+#include <ipu_try/try.hpp>
 #include <optional>
 #include <vector>
 
@@ -23,30 +25,6 @@ std::string cannot_read(const std::string& path, const std::string& reason) {
 std::string cannot_write(const std::string& path, int error) {
     return "cannot write " + path + ": " +
            (error != 0 ? ipu_text::os_error_message(error) : "write failed");
-}
-
-// Where the output is written before it takes the path's place: a new file next
-// to it, with the mode the path has, or a new file's (0666 less the umask).
-// Nothing when it cannot be made; `error` says why.
-std::optional<std::string> make_scratch_next_to(const std::string& path, const struct stat* held,
-                                                int& error) {
-    std::string scratch = path + ".XXXXXX";
-    const int fd = ::mkstemp(scratch.data());
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    mode_t mode = 0;
-    if (held != nullptr) {
-        mode = held->st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-    ::close(fd);
-    return scratch;
 }
 
 // Writes what `write` puts into a stream to the file at `path`, opened with `mode`.
@@ -117,23 +95,19 @@ std::expected<void, std::string> write_output_file(
         // A device or a pipe is written as it is: there is nothing to keep.
         return write_file(path, std::ios::binary | std::ios::trunc, write, path);
     }
-    int error = 0;
-    const auto scratch = make_scratch_next_to(path, exists ? &held : nullptr, error);
+    auto scratch = ipu_file::ReplacingFile::create(path);
     if (!scratch) {
-        return std::unexpected(cannot_write(path, error));
+        return std::unexpected(cannot_write(path, scratch.error().error));
     }
     // The new file is empty: opened for update rather than truncated, it is written
     // without the flush that some file systems (ext4) start when a truncated file is
     // closed.
-    auto written =
-        write_file(*scratch, std::ios::binary | std::ios::in | std::ios::out, write, path);
-    if (written && ::rename(scratch->c_str(), path.c_str()) != 0) {
-        written = std::unexpected(cannot_write(path, errno));
+    IPU_TRY(
+        write_file(scratch->path(), std::ios::binary | std::ios::in | std::ios::out, write, path));
+    if (auto committed = scratch->commit(ipu_file::Flush::no); !committed) {
+        return std::unexpected(cannot_write(path, committed.error().error));
     }
-    if (!written) {
-        std::remove(scratch->c_str());
-    }
-    return written;
+    return {};
 }
 
 }  // namespace ipu_profile

@@ -14,6 +14,10 @@ namespace {
 
 using namespace hand_made;
 
+std::string text_of(capnp::Text::Reader text) {
+    return {text.begin(), text.size()};
+}
+
 // The report that the view's root holds, built through the view's own accessors.
 ProfileReport report_of(const ProfileView& view) {
     ProfileReport report{.clock_hz = view.root().getClockHz(), .tiles = {}};
@@ -26,13 +30,12 @@ ProfileReport report_of(const ProfileView& view) {
             kept.step = {step.getLocalIndex(),
                          step.getPhase(),
                          step.getEpoch(),
-                         std::string(text_of(step.getOperation())),
-                         kind_of(step.getKind()),
-                         std::string(text_of(step.getKernel())),
+                         text_of(step.getOperation()),
+                         static_cast<ProfileStepKind>(step.getKind()),
+                         text_of(step.getKernel()),
                          {}};
             for (const auto entry : step.getMetadata()) {
-                kept.step.metadata.push_back({std::string(text_of(entry.getName())),
-                                              std::string(text_of(entry.getValue()))});
+                kept.step.metadata.push_back({text_of(entry.getName()), text_of(entry.getValue())});
             }
             kept.start_cycle = sample.getStartCycle();
             kept.end_cycle = sample.getEndCycle();

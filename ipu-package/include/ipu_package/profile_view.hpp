@@ -91,14 +91,4 @@ class ProfileView {
     profile_capnp::Profile::Reader root_;
 };
 
-// A text of a checked view, which is UTF-8.
-inline std::string_view text_of(capnp::Text::Reader text) {
-    return {text.begin(), text.size()};
-}
-
-// A step kind of a checked view, which is one of the four.
-inline ProfileStepKind kind_of(profile_capnp::StepKind kind) {
-    return static_cast<ProfileStepKind>(kind);
-}
-
 }  // namespace ipu_package

@@ -1,7 +1,6 @@
 #include "ipu_profile/profile_files.hpp"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include <ipu_package/input_stream.hpp>
 #include <ipu_text/os_error.hpp>
 #include <ipu_try/try.hpp>
-#include <optional>
 #include <vector>
 
 namespace ipu_profile {

@@ -15,8 +15,8 @@ bool covers(std::span<const ByteRange> ranges, std::uint32_t address, std::size_
 }  // namespace
 
 CodeletView::CodeletView(std::uint16_t tile, TileMemory& memory, std::span<const ByteRange> inputs,
-                         std::span<const ByteRange> outputs, ResultFault* fault)
-    : tile_(tile), memory_(memory), inputs_(inputs), outputs_(outputs), fault_(fault) {}
+                         std::span<const ByteRange> outputs, ResultFault& units)
+    : tile_(tile), memory_(memory), inputs_(inputs), outputs_(outputs), units_(units) {}
 
 void CodeletView::read_bytes(std::uint32_t address, std::span<std::uint8_t> out) const {
     if (!covers(inputs_, address, out.size()) && !covers(outputs_, address, out.size())) {
@@ -33,11 +33,7 @@ void CodeletView::write_elements(std::uint32_t address, std::span<const std::uin
         note_violation(address);
         return;
     }
-    if (fault_ != nullptr) {
-        fault_->write(tile_, memory_, address, data, type);
-        return;
-    }
-    memory_.write(address, data);
+    units_.write(tile_, memory_, address, data, type);
 }
 
 void CodeletView::note_violation(std::uint32_t address) const {
@@ -47,11 +43,11 @@ void CodeletView::note_violation(std::uint32_t address) const {
 }
 
 std::expected<void, CardError> run_codelet(const Codelet& codelet, TileMemory& memory,
-                                           ResultFault* fault) {
+                                           ResultFault& units) {
     if (!codelet.body) {
         return {};
     }
-    CodeletView view(codelet.tile, memory, codelet.inputs, codelet.outputs, fault);
+    CodeletView view(codelet.tile, memory, codelet.inputs, codelet.outputs, units);
     codelet.body(view);
     if (view.violation()) {
         return std::unexpected(*view.violation());

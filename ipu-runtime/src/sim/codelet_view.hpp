@@ -11,24 +11,27 @@
 namespace ipu_sim {
 
 // A fault of the units that write a codelet's results (the compute-u8, compute-u32,
-// compute-f32 and compute-f16 sites).
+// compute-f32 and compute-f16 sites). By default the results land as the sound units
+// write them.
 class ResultFault {
   public:
     virtual ~ResultFault() = default;
 
     // Writes `data`, whole elements of `type` that a codelet on `tile` wrote at
-    // `address`, into `memory` as the faulty unit leaves them.
-    virtual void write(std::uint16_t tile, TileMemory& memory, std::uint32_t address,
-                       std::span<const std::uint8_t> data, ElementType type) = 0;
+    // `address`, into `memory` as the unit leaves them.
+    virtual void write(std::uint16_t /*tile*/, TileMemory& memory, std::uint32_t address,
+                       std::span<const std::uint8_t> data, ElementType /*type*/) {
+        memory.write(address, data);
+    }
 };
 
 // The window of a codelet of the simulated card on its tile's SRAM: accesses are
-// checked against the codelet's declared ranges, and the results it writes pass the
-// fault of the units, if there is one.
+// checked against the codelet's declared ranges, and the results it writes pass
+// through the units' wrapper.
 class CodeletView final : public ipu_card::TileView {
   public:
     CodeletView(std::uint16_t tile, TileMemory& memory, std::span<const ByteRange> inputs,
-                std::span<const ByteRange> outputs, ResultFault* fault);
+                std::span<const ByteRange> outputs, ResultFault& units);
 
     std::uint16_t tile() const override { return tile_; }
 
@@ -45,13 +48,13 @@ class CodeletView final : public ipu_card::TileView {
     TileMemory& memory_;
     std::span<const ByteRange> inputs_;
     std::span<const ByteRange> outputs_;
-    ResultFault* fault_;
+    ResultFault& units_;
     mutable std::optional<CardError> violation_;
 };
 
 // Runs one codelet's body on its tile; the refusal of its first access outside
 // its declared ranges.
 std::expected<void, CardError> run_codelet(const Codelet& codelet, TileMemory& memory,
-                                           ResultFault* fault);
+                                           ResultFault& units);
 
 }  // namespace ipu_sim

@@ -16,7 +16,7 @@ std::expected<std::vector<std::uint64_t>, CardError> run_compute_phase(DeviceSta
     std::vector<std::uint64_t> busy(ipu_exchange::c600_tile_count, 0);
     for (const Codelet& codelet : step.compute) {
         TileMemory& memory = state.tiles[codelet.tile];
-        IPU_TRY(run_codelet(codelet, memory, state.fault_wrappers.results.get()));
+        IPU_TRY(run_codelet(codelet, memory, *state.fault_wrappers.results));
         const std::uint64_t cycles = codelet_cycles(codelet.cost_class, codelet.work);
         const std::uint64_t begin = start + busy[codelet.tile];
         state.ledger.record(codelet.tile, StepKind::Compute, begin, begin + cycles, step.operation,

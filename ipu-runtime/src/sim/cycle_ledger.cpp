@@ -28,9 +28,9 @@ std::uint64_t& counter_of(TileCycles& total, StepKind kind) {
 
 }  // namespace
 
-CycleLedger::CycleLedger(bool keep_steps, ProfileFault* fault)
+CycleLedger::CycleLedger(bool keep_steps, ProfileFault& reports)
     : keep_steps_(keep_steps),
-      fault_(fault),
+      reports_(reports),
       next_local_index_(c600_tile_count, 0),
       totals_(c600_tile_count),
       steps_(c600_tile_count) {}
@@ -60,8 +60,7 @@ void CycleLedger::record(std::uint16_t tile, StepKind kind, std::uint64_t start,
         .epoch = epoch_,
         .metadata = std::move(metadata),
     };
-    const std::optional<std::uint16_t> filed_under =
-        fault_ != nullptr ? fault_->filed(tile, step) : tile;
+    const std::optional<std::uint16_t> filed_under = reports_.filed(tile, step);
     if (filed_under) {
         steps_[*filed_under].push_back(std::move(step));
     }
@@ -69,10 +68,7 @@ void CycleLedger::record(std::uint16_t tile, StepKind kind, std::uint64_t start,
 
 void CycleLedger::count(std::uint16_t tile, StepKind kind, std::uint64_t length) {
     std::uint64_t& counter = counter_of(totals_[tile], kind);
-    counter += length;
-    if (fault_ != nullptr) {
-        counter = fault_->counted(tile, counter);
-    }
+    counter = reports_.counted(tile, counter + length);
 }
 
 TileCycles CycleLedger::totals(std::uint16_t tile) const {

@@ -14,9 +14,10 @@ namespace ipu_sim {
 // kind. Runs are numbered (the epoch); steps are numbered per tile within a run.
 class CycleLedger {
   public:
-    // Keeps step records only when `keep_steps`; totals are always kept. A fault of
-    // the profile, if there is one, acts on every count and every recorded step.
-    CycleLedger(bool keep_steps, ProfileFault* fault);
+    // Keeps step records only when `keep_steps`; totals are always kept. Every count
+    // and every recorded step passes through `reports`, the wrapper of what the card
+    // reports of its cycles, which outlives the ledger.
+    CycleLedger(bool keep_steps, ProfileFault& reports);
 
     std::uint64_t cycle() const { return cycle_; }
     void advance_to(std::uint64_t cycle) { cycle_ = cycle; }
@@ -42,7 +43,7 @@ class CycleLedger {
     void count(std::uint16_t tile, StepKind kind, std::uint64_t length);
 
     bool keep_steps_;
-    ProfileFault* fault_;
+    ProfileFault& reports_;
     std::uint64_t cycle_ = 0;
     std::uint32_t epoch_ = 0;
     std::vector<std::uint32_t> next_local_index_;

@@ -40,8 +40,8 @@ DeviceState::DeviceState(DeviceConfig config)
       faulty_srams(make_faulty_srams(faults, sram_cells, power_on_seed)),
       tiles(make_tiles(faulty_srams, sram_cells, power_on_seed)),
       fault_wrappers(wrap_configured_fault(faults, tiles, host_buffers)),
-      link(config.jitter, tiles, fault_wrappers.host_link.get()),
-      ledger(config.record_steps, fault_wrappers.profile.get()) {}
+      link(config.jitter, tiles, *fault_wrappers.host_link),
+      ledger(config.record_steps, *fault_wrappers.profile) {}
 
 struct Device::State : DeviceState {
     using DeviceState::DeviceState;
@@ -112,10 +112,7 @@ std::uint64_t Device::host_time_ns() const {
 }
 
 std::uint64_t Device::clock_hz() {
-    if (ProfileFault* const fault = state_->fault_wrappers.profile.get()) {
-        return fault->reported_clock(ipu_card::c600_clock_hz);
-    }
-    return ipu_card::c600_clock_hz;
+    return state_->fault_wrappers.profile->reported_clock(ipu_card::c600_clock_hz);
 }
 
 std::string Device::identity() const {

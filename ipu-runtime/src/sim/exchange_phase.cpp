@@ -13,23 +13,21 @@ using Bytes = std::vector<std::uint8_t>;
 
 // What each host send of `step` reads, when the phase starts.
 std::vector<Bytes> read_host_sends(DeviceState& state, const Superstep& step,
-                                   ExchangeFault* fault) {
+                                   ExchangeFault& wrapper) {
     std::vector<Bytes> read;
     read.reserve(step.host_sends.size());
     for (std::size_t i = 0; i < step.host_sends.size(); ++i) {
         const HostSend& send = step.host_sends[i];
         read.emplace_back(send.length);
         state.tiles[send.tile].read(send.address, read.back());
-        if (fault != nullptr) {
-            fault->read_for_host(i, send, read.back());
-        }
+        wrapper.read_for_host(i, send, read.back());
     }
     return read;
 }
 
 void deliver_to_host(DeviceState& state, const HostSend& send, std::span<std::uint8_t> bytes,
-                     ExchangeFault* fault) {
-    if (fault != nullptr && fault->deliver(send, bytes)) {
+                     ExchangeFault& wrapper) {
+    if (wrapper.deliver(send, bytes)) {
         return;
     }
     std::copy(bytes.begin(), bytes.end(),
@@ -39,16 +37,12 @@ void deliver_to_host(DeviceState& state, const HostSend& send, std::span<std::ui
 }  // namespace
 
 void move_exchange_data(DeviceState& state, const Superstep& step) {
-    ExchangeFault* const fault = state.fault_wrappers.exchange.get();
-    std::vector<Bytes> to_host = read_host_sends(state, step, fault);
-    TileExchange exchange(state.tiles, step.exchange.transfers(), fault);
-    if (fault != nullptr) {
-        fault->run(exchange);
-    } else {
-        exchange.run(exchange.compiled_starts());
-    }
+    ExchangeFault& wrapper = *state.fault_wrappers.exchange;
+    std::vector<Bytes> to_host = read_host_sends(state, step, wrapper);
+    TileExchange exchange(state.tiles, step.exchange.transfers(), wrapper);
+    wrapper.run(exchange);
     for (std::size_t i = 0; i < step.host_sends.size(); ++i) {
-        deliver_to_host(state, step.host_sends[i], to_host[i], fault);
+        deliver_to_host(state, step.host_sends[i], to_host[i], wrapper);
     }
 }
 

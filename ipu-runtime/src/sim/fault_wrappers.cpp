@@ -14,9 +14,11 @@
 #include "skipped_sync.hpp"
 
 namespace ipu_sim {
+namespace {
 
-FaultWrappers wrap_configured_fault(FaultInjector& faults, std::vector<TileMemory>& tiles,
-                                    std::vector<std::vector<std::uint8_t>>& host_buffers) {
+// The configured fault's wrapper alone, around the mechanism it breaks.
+FaultWrappers wrap_fault(FaultInjector& faults, std::vector<TileMemory>& tiles,
+                         std::vector<std::vector<std::uint8_t>>& host_buffers) {
     const FaultSpec* fault = faults.configured();
     if (fault == nullptr) {
         return {};
@@ -58,6 +60,26 @@ FaultWrappers wrap_configured_fault(FaultInjector& faults, std::vector<TileMemor
             return {.profile = std::make_unique<FaultyProfile>(faults)};
     }
     return {};
+}
+
+}  // namespace
+
+FaultWrappers wrap_configured_fault(FaultInjector& faults, std::vector<TileMemory>& tiles,
+                                    std::vector<std::vector<std::uint8_t>>& host_buffers) {
+    FaultWrappers wrappers = wrap_fault(faults, tiles, host_buffers);
+    if (!wrappers.host_link) {
+        wrappers.host_link = std::make_unique<HostLinkFault>(faults, tiles);
+    }
+    if (!wrappers.results) {
+        wrappers.results = std::make_unique<ResultFault>();
+    }
+    if (!wrappers.exchange) {
+        wrappers.exchange = std::make_unique<ExchangeFault>();
+    }
+    if (!wrappers.profile) {
+        wrappers.profile = std::make_unique<ProfileFault>();
+    }
+    return wrappers;
 }
 
 }  // namespace ipu_sim

@@ -19,12 +19,11 @@ std::uint64_t packet_ns(std::size_t payload) {
 
 }  // namespace
 
-HostLink::HostLink(HostWriteJitter jitter, std::vector<TileMemory>& tiles, HostLinkFault* fault)
+HostLink::HostLink(HostWriteJitter jitter, std::vector<TileMemory>& tiles, HostLinkFault& wrapper)
     : max_delay_ns_(std::uint64_t{jitter.max_us} * 1000),
       jitter_(ipu_random::ScenarioGenerator::from_seed(jitter.seed)),
-      tiles_(tiles),
       queue_(tiles),
-      fault_(fault) {}
+      wrapper_(wrapper) {}
 
 std::uint64_t HostLink::jitter_delay_ns() {
     return max_delay_ns_ == 0 ? 0 : jitter_.next_u64() % (max_delay_ns_ + 1);
@@ -34,10 +33,7 @@ std::expected<std::uint16_t, CardError> HostLink::route_h2d(std::uint16_t tile,
                                                             std::uint32_t address,
                                                             std::span<const std::uint8_t> payload) {
     IPU_TRY(ipu_card::route_to_tile(tile));
-    if (fault_ != nullptr) {
-        return fault_->route_h2d(tile, address, payload);
-    }
-    return tile;
+    return wrapper_.route_h2d(tile, address, payload);
 }
 
 std::expected<void, CardError> HostLink::write(std::uint16_t tile, std::uint32_t address,
@@ -53,11 +49,7 @@ std::expected<void, CardError> HostLink::write(std::uint16_t tile, std::uint32_t
         HostPacket packet{queue_.now_ns() + jitter_delay_ns(), next_sequence_++, *destination,
                           packet_address,
                           std::vector<std::uint8_t>(payload.begin(), payload.end())};
-        if (fault_ != nullptr) {
-            fault_->send(std::move(packet), tile, queue_);
-        } else {
-            queue_.issue(std::move(packet));
-        }
+        wrapper_.send(std::move(packet), tile, queue_);
     }
     return {};
 }
@@ -65,18 +57,12 @@ std::expected<void, CardError> HostLink::write(std::uint16_t tile, std::uint32_t
 std::expected<void, CardError> HostLink::read_packet(std::uint16_t tile, std::uint32_t address,
                                                      std::span<std::uint8_t> out) {
     IPU_TRY(ipu_card::route_to_tile(tile));
-    if (fault_ != nullptr) {
-        return fault_->read_d2h(tile, address, out);
-    }
-    tiles_[tile].read(address, out);
-    return {};
+    return wrapper_.read_d2h(tile, address, out);
 }
 
 std::expected<void, CardError> HostLink::read(std::uint16_t tile, std::uint32_t address,
                                               std::span<std::uint8_t> out) {
-    if (fault_ != nullptr) {
-        fault_->before(HostLinkFault::Next::Read, queue_);
-    }
+    wrapper_.before(HostLinkFault::Next::Read, queue_);
     queue_.land_due();
     for (std::size_t done = 0; done < out.size(); done += host_packet_payload_bytes) {
         const std::size_t length =
@@ -92,25 +78,19 @@ std::expected<void, CardError> HostLink::read(std::uint16_t tile, std::uint32_t 
 }
 
 void HostLink::fence() {
-    if (fault_ != nullptr) {
-        fault_->before(HostLinkFault::Next::Fence, queue_);
-    }
+    wrapper_.before(HostLinkFault::Next::Fence, queue_);
     queue_.land_all();
 }
 
 void HostLink::start_program() {
-    if (fault_ != nullptr) {
-        fault_->before(HostLinkFault::Next::Program, queue_);
-    }
+    wrapper_.before(HostLinkFault::Next::Program, queue_);
     queue_.land_due();
 }
 
 void HostLink::finish_program(std::uint64_t duration_ns) {
     queue_.advance(duration_ns);
     queue_.land_due();
-    if (fault_ != nullptr) {
-        fault_->after_program(queue_);
-    }
+    wrapper_.after_program(queue_);
 }
 
 }  // namespace ipu_sim

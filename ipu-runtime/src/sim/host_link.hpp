@@ -17,12 +17,12 @@ namespace ipu_sim {
 // The PCIe-side link between host and tiles: splits host transfers into packets,
 // routes each by its tile's route fields, and keeps simulated host time. H2D packets
 // land at issue time plus a jitter delay; they are applied in landing order (issue
-// order among equals) whenever the device observes memory. The device's fault of the
-// host link, if it has one, acts where HostLinkFault says.
+// order among equals) whenever the device observes memory.
 class HostLink {
   public:
-    // `fault` is null on a link that is sound; `tiles` and `fault` outlive the link.
-    HostLink(HostWriteJitter jitter, std::vector<TileMemory>& tiles, HostLinkFault* fault);
+    // `wrapper` acts where HostLinkFault says (the base wrapper is the sound link);
+    // `tiles` and `wrapper` outlive the link.
+    HostLink(HostWriteJitter jitter, std::vector<TileMemory>& tiles, HostLinkFault& wrapper);
 
     // Issues the packets of a write the caller has checked.
     std::expected<void, CardError> write(std::uint16_t tile, std::uint32_t address,
@@ -52,10 +52,9 @@ class HostLink {
 
     std::uint64_t max_delay_ns_;
     ipu_random::ScenarioGenerator jitter_;
-    std::vector<TileMemory>& tiles_;
     PacketQueue queue_;
     std::uint64_t next_sequence_ = 0;
-    HostLinkFault* fault_;
+    HostLinkFault& wrapper_;
 };
 
 }  // namespace ipu_sim

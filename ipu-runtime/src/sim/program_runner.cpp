@@ -21,11 +21,7 @@ std::uint64_t cycles_to_ns(std::uint64_t cycles) {
 
 // An exchange that an earlier run returned before lands as this one starts.
 void land_late_exchange(DeviceState& state) {
-    ExchangeFault* const fault = state.fault_wrappers.exchange.get();
-    if (fault == nullptr) {
-        return;
-    }
-    if (const std::optional<Superstep> late = fault->take_late_exchange()) {
+    if (const std::optional<Superstep> late = state.fault_wrappers.exchange->take_late_exchange()) {
         move_exchange_data(state, *late);
     }
 }
@@ -33,16 +29,14 @@ void land_late_exchange(DeviceState& state) {
 std::expected<void, CardError> run_superstep(DeviceState& state, const Superstep& step,
                                              std::uint32_t phase, bool last) {
     const std::uint64_t start = state.ledger.cycle();
-    ExchangeFault* const fault = state.fault_wrappers.exchange.get();
-    if (fault != nullptr) {
-        fault->before_compute(step);
-    }
+    ExchangeFault& wrapper = *state.fault_wrappers.exchange;
+    wrapper.before_compute(step);
     const auto compute = run_compute_phase(state, step, phase, start);
     IPU_TRY(compute);
     record_sync(state.ledger, step, phase, start, *compute);
     const std::uint64_t exchange_start =
         start + *std::max_element(compute->begin(), compute->end()) + chip_sync_cycles;
-    if (!last || fault == nullptr || !fault->ends_before_exchange(step)) {
+    if (!last || !wrapper.ends_before_exchange(step)) {
         move_exchange_data(state, step);
     }
     state.ledger.advance_to(record_exchange(state.ledger, step, phase, exchange_start));

@@ -8,8 +8,8 @@ namespace ipu_sim {
 
 TileExchange::TileExchange(std::vector<TileMemory>& tiles,
                            std::span<const ipu_exchange::TimedTransfer> transfers,
-                           ExchangeFault* fault)
-    : tiles_(tiles), transfers_(transfers), fault_(fault) {
+                           ExchangeFault& wrapper)
+    : tiles_(tiles), transfers_(transfers), wrapper_(wrapper) {
     for (std::size_t i = 0; i < transfers.size(); ++i) {
         for (const ipu_exchange::ExchangeReceiver& receiver : transfers[i].transfer.receivers) {
             copies_.push_back({i, receiver, receiver.tile});
@@ -48,14 +48,12 @@ void TileExchange::run(std::span<const std::uint64_t> starts) {
 void TileExchange::read(std::size_t transfer, std::span<std::uint8_t> out) {
     const ipu_exchange::ExchangeTransfer& sent = transfers_[transfer].transfer;
     tiles_[sent.sender].read(sent.source_address, out);
-    if (fault_ != nullptr) {
-        fault_->read(transfer, sent, out);
-    }
+    wrapper_.read(transfer, sent, out);
 }
 
 void TileExchange::land(std::size_t copy, std::span<const std::uint8_t> bytes) {
     const ExchangeCopy& landing = copies_[copy];
-    if (fault_ == nullptr || !fault_->land(copy, landing, bytes)) {
+    if (!wrapper_.land(copy, landing, bytes)) {
         tiles_[landing.lands_on].write(landing.receiver.address, bytes);
     }
 }

@@ -23,12 +23,13 @@ struct ExchangeCopy {
 // The transfers of one exchange phase between tiles, moved by the fabric over the
 // tiles' memories (see run_fabric): each transfer reads its sender's memory at its
 // start cycle, each copy lands when its last byte arrives, and streams that share a
-// port in one cycle corrupt each other. A fault of the exchange, when there is one,
-// sees every read and may land any copy itself (ExchangeFault::read, ::land).
+// port in one cycle corrupt each other. The exchange's wrapper sees every read and
+// may land any copy itself (ExchangeFault::read, ::land); `tiles` and `wrapper`
+// outlive this object.
 class TileExchange {
   public:
     TileExchange(std::vector<TileMemory>& tiles,
-                 std::span<const ipu_exchange::TimedTransfer> transfers, ExchangeFault* fault);
+                 std::span<const ipu_exchange::TimedTransfer> transfers, ExchangeFault& wrapper);
 
     std::span<const ipu_exchange::TimedTransfer> transfers() const { return transfers_; }
 
@@ -48,7 +49,7 @@ class TileExchange {
 
     std::vector<TileMemory>& tiles_;
     std::span<const ipu_exchange::TimedTransfer> transfers_;
-    ExchangeFault* fault_;
+    ExchangeFault& wrapper_;
     std::vector<ExchangeCopy> copies_;
 };
 

@@ -85,10 +85,11 @@ TEST(TileExchange, AFaultSeesEveryReadAndCopyAndMayChangeOrTakeThem) {
     const Tiles untouched;
     Tiles sound;
     Tiles faulty;
-    TileExchange sound_exchange(sound.memories, schedule.transfers(), nullptr);
+    ExchangeFault sound_wrapper;
+    TileExchange sound_exchange(sound.memories, schedule.transfers(), sound_wrapper);
     sound_exchange.run(sound_exchange.compiled_starts());
     Tampering fault;
-    TileExchange exchange(faulty.memories, schedule.transfers(), &fault);
+    TileExchange exchange(faulty.memories, schedule.transfers(), fault);
     fault.run(exchange);
 
     EXPECT_EQ(sound.held(2), pattern(1));

@@ -190,11 +190,18 @@ BackgroundChild::~BackgroundChild() {
     }
 }
 
+// A pid of -1 would reach every process this one may signal, or wait for any child:
+// once the child is gone, there is nobody to signal or wait for.
 void BackgroundChild::kill(int signal) {
-    ::kill(pid_, signal);
+    if (pid_ > 0) {
+        ::kill(pid_, signal);
+    }
 }
 
 int BackgroundChild::wait() {
+    if (pid_ <= 0) {
+        return -1;
+    }
     ChildRun ended;
     wait_for(std::exchange(pid_, -1), ended);
     return ended.exit_code;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "test_support/scoped_environment.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -59,6 +61,17 @@ TEST(RunChild, SaysWhyAChildCannotStart) {
               "cannot open " + missing + "/out: No such file or directory");
     EXPECT_EQ(BackgroundChild::start(missing, {}, {}, (directory.path() / "log").string()).error(),
               "cannot start " + missing + ": No such file or directory");
+}
+
+TEST(BackgroundChild, OnceWaitedForItNeitherSignalsNorWaitsForAnyOtherProcess) {
+    const test_support::TempDir directory;
+    const std::string log = (directory.path() / "log").string();
+    auto first = *BackgroundChild::start(shell, {"-c", "exit 3"}, {}, log);
+    auto second = *BackgroundChild::start(shell, {"-c", "sleep 0.2; exit 5"}, {}, log);
+    EXPECT_EQ(first.wait(), 3);
+    first.kill(SIGTERM);
+    EXPECT_EQ(first.wait(), -1);
+    EXPECT_EQ(second.wait(), 5) << "the second child was signalled or reaped in its place";
 }
 
 }  // namespace

@@ -56,9 +56,11 @@ class BackgroundChild {
     BackgroundChild& operator=(const BackgroundChild&) = delete;
     ~BackgroundChild();
 
+    // Sends `signal` to the child; nothing once it has been waited for.
     void kill(int signal);
 
-    // Waits for the child; its exit code, or -1 when it did not exit normally.
+    // Waits for the child; its exit code, or -1 when it did not exit normally or has
+    // been waited for already (no other child of this process is waited for then).
     int wait();
 
   private:
